@@ -1,0 +1,19 @@
+// The module's few file operations, by Windows path. On Windows they are the runtime's;
+// on the host the path is mapped into the simulated machine's drive folders and the
+// stream translates line ends as Windows text mode does.
+#pragma once
+
+#include <cstdio>
+
+class CString;
+
+// Opens a stdio stream in a stdio mode ("r", "a+", "w"); "r" opens shared. Null on failure.
+FILE* OpenStream(const char* path, const char* mode);
+// Creates one directory; 0 on success.
+int MakeDirectory(const char* path);
+// Removes a file; 0 on success.
+int RemoveFile(const char* path);
+
+// Reads one whole line, its newline included, whatever its length; false when nothing
+// was read (end of file or a read error). NUL bytes inside the line end the text there.
+bool ReadLine(FILE* stream, CString& line);

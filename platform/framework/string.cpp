@@ -1,0 +1,147 @@
+#include "platform/framework/string.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+CString::CString() : data_(nullptr), length_(0), capacity_(0) {}
+CString::CString(const char* text) : CString() { Assign(text ? text : "", text ? (int)strlen(text) : 0); }
+CString::CString(const char* text, int length) : CString() { Assign(text, length); }
+CString::CString(const CString& other) : CString() { Assign(other.c_str(), other.length_); }
+CString::~CString() { free(data_); }
+
+CString& CString::operator=(const CString& other) {
+  if (this != &other) Assign(other.c_str(), other.length_);
+  return *this;
+}
+CString& CString::operator=(const char* text) {
+  // The text may point into this string's own buffer.
+  CString copy(text);
+  Assign(copy.c_str(), copy.length_);
+  return *this;
+}
+CString& CString::operator+=(const CString& other) {
+  if (this == &other) {
+    CString copy(other);
+    Append(copy.c_str(), copy.length_);
+  } else {
+    Append(other.c_str(), other.length_);
+  }
+  return *this;
+}
+CString& CString::operator+=(const char* text) {
+  if (text) *this += CString(text);
+  return *this;
+}
+CString& CString::operator+=(char c) {
+  Append(&c, 1);
+  return *this;
+}
+
+void CString::Empty() { Assign("", 0); }
+
+void CString::Assign(const char* text, int length) {
+  length_ = 0;
+  if (data_) data_[0] = '\0';
+  Append(text, length);
+}
+
+void CString::Append(const char* text, int length) {
+  if (length <= 0) return;
+  if (length_ + length + 1 > capacity_) {
+    int want = capacity_ < 16 ? 16 : capacity_;
+    while (want < length_ + length + 1) {
+      if (want > (1 << 29)) return;  // no text of this size is ever met; keep what we have
+      want *= 2;
+    }
+    char* grown = static_cast<char*>(realloc(data_, (size_t)want));
+    if (!grown) return;  // out of memory: the text stays as it was
+    data_ = grown;
+    capacity_ = want;
+  }
+  memcpy(data_ + length_, text, (size_t)length);
+  length_ += length;
+  data_[length_] = '\0';
+}
+
+int CString::Find(const char* text, int start) const {
+  if (!text || start < 0 || start > length_) return -1;
+  const char* hit = strstr(c_str() + start, text);
+  return hit ? (int)(hit - c_str()) : -1;
+}
+
+int CString::Find(char c, int start) const {
+  if (start < 0 || start > length_) return -1;
+  const char* hit = strchr(c_str() + start, c);
+  return (hit && c != '\0') ? (int)(hit - c_str()) : -1;
+}
+
+CString CString::Left(int count) const {
+  if (count < 0) count = 0;
+  if (count > length_) count = length_;
+  return CString(c_str(), count);
+}
+
+CString CString::Mid(int first) const { return Mid(first, length_); }
+
+CString CString::Mid(int first, int count) const {
+  if (first < 0) first = 0;
+  if (first > length_) first = length_;
+  if (count < 0) count = 0;
+  if (count > length_ - first) count = length_ - first;
+  return CString(c_str() + first, count);
+}
+
+int CString::Compare(const char* text) const { return strcmp(c_str(), text ? text : ""); }
+
+CString operator+(const CString& a, const CString& b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+CString operator+(const CString& a, const char* b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+CString operator+(const char* a, const CString& b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+
+CStringArray::CStringArray() : items_(nullptr), size_(0), capacity_(0) {}
+CStringArray::~CStringArray() { RemoveAll(); }
+
+int CStringArray::Add(const char* text) {
+  if (size_ == capacity_) {
+    int want = capacity_ ? capacity_ * 2 : 16;
+    CString* grown = static_cast<CString*>(malloc(sizeof(CString) * (size_t)want));
+    if (!grown) return -1;
+    for (int i = 0; i < size_; ++i) {
+      new (&grown[i]) CString(items_[i]);
+      items_[i].~CString();
+    }
+    free(items_);
+    items_ = grown;
+    capacity_ = want;
+  }
+  new (&items_[size_]) CString(text);
+  return size_++;
+}
+
+void CStringArray::RemoveAll() {
+  for (int i = 0; i < size_; ++i) items_[i].~CString();
+  free(items_);
+  items_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+}
+
+void CopyField(char* field, size_t fieldSize, const char* text) {
+  if (!field || fieldSize == 0) return;
+  size_t n = text ? strlen(text) : 0;
+  if (n > fieldSize - 1) n = fieldSize - 1;
+  if (n) memcpy(field, text, n);
+  field[n] = '\0';
+}

@@ -1,0 +1,12 @@
+// The Win32 subset the module and its tests use. On Windows it is the system's own;
+// on the host the same names are declared here and provided by winsim.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include "platform/win32_host.h"
+#endif

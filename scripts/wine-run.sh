@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs one Windows program under the project's Wine prefix (the emulator of the win32 build).
+top=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
+[ -f "$WINEPREFIX/.krnh-ready" ] || "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
+exec wine "$@"

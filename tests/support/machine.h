@@ -1,0 +1,102 @@
+// The machine fixture: the same test runs against winsim on the host and against the
+// real Win32 under Wine. On the host each test gets a fresh simulated machine; under
+// Wine the scratch prefix is cleaned of every key, INI section and folder the module
+// touches before each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace krnhtest {
+
+// True on the host target (winsim), false under Wine.
+bool OnHost();
+
+struct BoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT style;  // MB_* type and icon bits
+};
+
+class Machine {
+ public:
+  Machine();  // a clean machine
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // A scratch folder for this test, existing and empty: "C:\\krnhtest".
+  static const char* Scratch() { return "C:\\krnhtest"; }
+  // The Windows directory, without a final backslash.
+  std::string WindowsDir() const;
+
+  // Registry, through Win32.
+  static bool CreateKey(HKEY root, const std::string& path);
+  static bool KeyExists(HKEY root, const std::string& path);
+  static bool SetString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
+  // Reads a value back with RegQueryValueExA: its type and its bytes exactly.
+  static bool ReadValue(HKEY root, const std::string& path, const std::string& name, DWORD* type,
+                        std::string* bytes);
+  static bool DeleteTree(HKEY root, const std::string& path);
+
+  // Files by Windows path, in binary (the bytes on disk).
+  static bool WriteFile(const std::string& path, const std::string& bytes);
+  static bool ReadFile(const std::string& path, std::string* bytes);
+  static bool Exists(const std::string& path);
+  static bool IsDirectory(const std::string& path);
+  static bool MakeDirs(const std::string& path);
+  // Every file and directory below a folder, as paths relative to it with backslashes,
+  // sorted; directories end in a backslash.
+  static std::vector<std::string> ListTree(const std::string& path);
+
+  // Profile files, through Win32.
+  static std::string ReadIni(const std::string& file, const std::string& section, const std::string& key,
+                             const std::string& fallback = "<missing>");
+  static bool WriteIni(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& value);
+
+  // Message boxes shown since the machine was made: recorded by winsim on the host,
+  // caught by a CBT hook and answered OK under Wine.
+  std::vector<BoxRecord> MessageBoxes() const;
+  // Open registry key handles (host only; -1 under Wine, which cannot count them).
+  static int OpenKeyHandles();
+};
+
+// A top-level window of a registered test class, with a title; destroyed with the object.
+class TopWindow {
+ public:
+  explicit TopWindow(const std::string& title);
+  ~TopWindow();
+  HWND hwnd() const { return hwnd_; }
+  // Messages the window's own procedure received, in order.
+  const std::vector<UINT>& received() const;
+  // Runs the thread's message loop until the queue is empty; true when WM_CLOSE reached
+  // this window (its procedure then destroys it, as a browser frame does).
+  bool PumpUntilIdle();
+  bool closed() const;
+
+ private:
+  HWND hwnd_;
+};
+
+// A child window of a top-level window, as the browser gives a plug-in instance.
+class ChildWindow {
+ public:
+  explicit ChildWindow(HWND parent);
+  ~ChildWindow();
+  HWND hwnd() const { return hwnd_; }
+  // Messages its own (the browser's) window procedure received, in order.
+  const std::vector<UINT>& received() const;
+  WNDPROC ownProc() const;
+  void Destroy();  // the browser destroys its window itself
+
+ private:
+  HWND hwnd_;
+};
+
+}  // namespace krnhtest

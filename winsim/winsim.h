@@ -1,0 +1,89 @@
+// winsim: the simulated Windows machine of the host target. Module code never includes
+// this header; tests and tools use it to set a machine up, make faults and look inside.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace winsim {
+
+// ---- The machine -------------------------------------------------------------------
+// A fresh machine rooted in a host directory (created when missing, emptied when not):
+// drive C: is <root>/c, the Windows directory is C:\WINDOWS. Registry, windows, message
+// queue, modules, message boxes, faults and counters all start afresh.
+void Reset(const std::string& rootDir);
+const std::string& Root();
+// The host path of a Windows path ("C:\\WINDOWS\\win.ini" -> "<root>/c/WINDOWS/win.ini"),
+// drive letters and parts case-insensitive, existing parts matched in their stored case.
+// A relative path is taken from C:\ ; empty when the path cannot be mapped (another drive
+// that does not exist, a device name, a UNC path).
+std::string HostPath(const char* windowsPath);
+
+// ---- Registry ----------------------------------------------------------------------
+// Keys named by a predefined key and a path below it (no leading backslash).
+// RegOpenKeyExA asking for more than read access fails with ERROR_ACCESS_DENIED.
+void DenyFullAccess(HKEY root, const char* path);
+// RegSetValueExA on this key fails with ERROR_ACCESS_DENIED; nothing is changed.
+void RefuseWrites(HKEY root, const char* path);
+// RegCreateKeyA of a new key directly below HKEY_USERS' root fails (as Windows NT does).
+void RefuseCreateBelowUsersRoot(bool refuse);
+// Key handles opened and not yet closed.
+int OpenKeyHandles();
+// REGEDIT4 text: "REGEDIT4", blank line, "[HKEY_...\\path]" sections, "name"=... lines
+// with "text", dword:xxxxxxxx or hex:xx,xx and @ for the default value.
+bool LoadRegistry(const std::string& hostFile);
+bool SaveRegistry(const std::string& hostFile);
+std::string RegistryText();
+bool LoadRegistryText(const std::string& text);
+
+// ---- Windows -----------------------------------------------------------------------
+struct PostedMessage {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+// Every message posted since Reset, in order, also those already taken by GetMessageA.
+std::vector<PostedMessage> PostedMessages();
+// SetWindowLongPtrA(GWLP_WNDPROC) on this window fails and leaves it as it was.
+void RefuseSubclassing(HWND hwnd, bool refuse);
+// How often the window procedure received WM_PAINT / WM_ERASEBKGND.
+int PaintCount(HWND hwnd);
+
+// ---- Modules -----------------------------------------------------------------------
+struct Export {
+  const char* name;
+  FARPROC proc;
+};
+// LoadLibraryA of this name (case-insensitive, with or without ".dll") succeeds and
+// GetProcAddress finds exactly these exports. Registering a name again replaces it.
+void RegisterModule(const char* name, const std::vector<Export>& exports);
+void UnregisterModule(const char* name);
+// LoadLibraryA successes minus FreeLibrary calls for this name; 0 when never loaded.
+int LoadCount(const char* name);
+// LoadLibraryA calls for this name, successful or not.
+int LoadAttempts(const char* name);
+
+// ---- Message boxes -----------------------------------------------------------------
+struct MessageBoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;  // what the box showed: a null caption shows "Error"
+  bool captionWasNull;
+  UINT style;
+};
+std::vector<MessageBoxRecord> MessageBoxes();
+
+// ---- Faults across every simulated call ---------------------------------------------
+// Each simulated Win32 call (registry, profile file, file and directory through
+// platform/files.h, window, library, message box) counts one. With FailCall(n) set,
+// the n-th counted call (1-based) fails as Windows fails it, once. 0 turns it off.
+long CallCount();
+void FailCall(long n);
+// Name of the n-th counted call of the last run, for a readable sweep report.
+std::string CallName(long n);
+// The module's allocations through malloc-backed framework strings are not counted.
+
+}  // namespace winsim
