@@ -1,0 +1,72 @@
+// Looking at a machine through Win32: what a run changed, as a readable report.
+// Used by the demo under Wine and by krnh preview on a simulated machine.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace krnh {
+
+struct RegValue {
+  DWORD type = 0;
+  std::string bytes;
+  bool operator==(const RegValue& o) const { return type == o.type && bytes == o.bytes; }
+  bool operator!=(const RegValue& o) const { return !(*this == o); }
+};
+
+// Every key below (and including) a key, by its full name ("HKEY_CURRENT_USER\\Software\\X"),
+// with its values by name. Names compare case-insensitively, as the registry does.
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+using KeyValues = std::map<std::string, RegValue, NoCaseLess>;
+using RegState = std::map<std::string, KeyValues, NoCaseLess>;
+
+const char* RootName(HKEY root);
+void DumpKey(HKEY root, const std::string& path, RegState& out);
+
+// Files by Windows path.
+bool ReadBytes(const std::string& path, std::string* out);
+// Everything below a folder, relative, backslashes, directories ending in "\\", sorted.
+std::vector<std::string> ListTree(const std::string& folder);
+
+// An INI file's text, section by section, keys in their order (names kept as written).
+struct IniFile {
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sections;
+  const std::string* Find(const std::string& section, const std::string& key) const;
+};
+IniFile ParseIni(const std::string& text);
+
+// What to look at.
+struct Watch {
+  std::vector<std::pair<HKEY, std::string>> keys;
+  std::vector<std::string> iniFiles;   // shown key by key
+  std::vector<std::string> textFiles;  // shown as lines appended (or rewritten)
+  std::vector<std::string> folders;    // shown as entries created, with each file's text
+};
+
+struct MachineState {
+  RegState registry;
+  std::map<std::string, std::string> files;  // path -> bytes; absent when the file is missing
+  std::map<std::string, std::map<std::string, std::string>> trees;  // folder -> relative -> bytes ("" for dirs)
+};
+
+MachineState Capture(const Watch& watch);
+
+struct ReportOptions {
+  // Values shown masked wherever they stand (names compared case-insensitively).
+  std::vector<std::string> secretNames = {"POP Password", "ENCRYPT_REGPASSWORD"};
+};
+
+// The changes from before to after, section by section; "" when nothing changed.
+std::string DescribeChanges(const Watch& watch, const MachineState& before, const MachineState& after,
+                            const ReportOptions& options = ReportOptions());
+
+// A value as people read it: REG_SZ "text", REG_BINARY 01 00 00 00, ...
+std::string FormatValue(const RegValue& v);
+std::string Mask(const std::string& secret);
+
+}  // namespace krnh

@@ -1,0 +1,110 @@
+#include "inspect/sample_machine.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace krnh {
+
+namespace {
+
+bool SetString(HKEY root, const char* path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyA(root, path, &key) != ERROR_SUCCESS) return false;
+  LONG rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           (DWORD)value.size() + 1);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+bool CreateKey(HKEY root, const char* path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyA(root, path, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+bool MakeDirs(const std::string& path) {
+  for (size_t i = 3; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool WriteText(const std::string& path, const char* text) {
+  FILE* f = OpenStream(path.c_str(), "w");
+  if (!f) return false;
+  fputs(text, f);
+  return fclose(f) == 0;
+}
+
+}  // namespace
+
+const SampleMachine& Sample() {
+  static const SampleMachine sample;
+  return sample;
+}
+
+bool PrepareSampleMachine() {
+  const SampleMachine& s = Sample();
+  bool ok = true;
+  ok &= SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", "",
+                  s.browserPath);
+  char windir[300] = "";
+  GetWindowsDirectoryA(windir, sizeof windir);
+  ok &= WritePrivateProfileStringA("Kestrune Network", "KRNHostDir", s.hostDir.c_str(),
+                                   (std::string(windir) + "\\win.ini").c_str()) != FALSE;
+  ok &= MakeDirs(s.hostDir.substr(0, s.hostDir.size() - 1));
+  ok &= WriteText(s.hostIni,
+                  "[User Information]\n"
+                  "REGISTERED=NO\n"
+                  "FINDPOPAREACODE=212\n"
+                  "FINDPOPNUMBER=555-0142\n"
+                  "\n"
+                  "[Host]\n"
+                  "Version=3.1\n");
+  ok &= MakeDirs("C:\\Program Files\\Netscape\\Navigator");
+  ok &= WriteText(s.bookmarkFile,
+                  "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                  "<TITLE>Bookmarks</TITLE>\n"
+                  "<H1>Bookmarks</H1>\n"
+                  "<DL><p>\n"
+                  "    <DT><A HREF=\"http://home.netscape.com/\">Netscape</A>\n"
+                  "</DL><p>\n");
+  ok &= SetString(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Main", "Home Page",
+                  "http://home.netscape.com/");
+  ok &= SetString(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Bookmark List", "File Location",
+                  s.bookmarkFile);
+  ok &= MakeDirs(s.favorites);
+  ok &= SetString(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                  "Favorites", s.favorites);
+  ok &= CreateKey(HKEY_CURRENT_USER, "RemoteAccess");
+  ok &= CreateKey(HKEY_USERS, ".Default\\RemoteAccess");
+  return ok;
+}
+
+Watch SignupWatch(const std::string& hostIni, const std::string& bookmarkFile, const std::string& favorites) {
+  Watch w;
+  w.keys = {
+      {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main"},
+      {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Security"},
+      {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Mail and News"},
+      {HKEY_CURRENT_USER, "Software\\Netscape"},
+      {HKEY_USERS, "Software\\Netscape"},
+      {HKEY_CURRENT_USER, "RemoteAccess"},
+      {HKEY_USERS, ".Default\\RemoteAccess"},
+      {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial"},
+      {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"},
+  };
+  w.iniFiles = {hostIni};
+  w.textFiles = {bookmarkFile};
+  w.folders = {favorites};
+  return w;
+}
+
+Watch SampleWatch() {
+  const SampleMachine& s = Sample();
+  return SignupWatch(s.hostIni, s.bookmarkFile, s.favorites);
+}
+
+}  // namespace krnh
