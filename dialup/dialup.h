@@ -18,5 +18,18 @@ extern RasApiTable g_rasApi;
 
 // 1 when the phone-book functions were found, 0 (after the message box) when not.
 int LoadRasApi();
+
+// CreateDialUpEntry's results when it made no entry. Application-defined codes (bit 29),
+// so that none of them can be a status the phone book itself gives back.
+#define DIALUP_NO_PHONE_BOOK 0x20000001u  // the phone-book functions are missing
+#define DIALUP_NO_DEVICE 0x20000002u      // no dial-up device listed (or no usable list)
+#define DIALUP_NO_MEMORY 0x20000003u      // a long device list needed a buffer that could not be had
+
+// Otherwise the status of the last rename: 0 when the entry was made with the one device,
+// non-zero with several (the entries named after the other devices stay).
 DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char* password, const char* areaCode,
                         const char* localNumber, const char* primaryDns, const char* secondaryDns);
+
+// "a.b.c.d" read as the entry wants it: atoi of each part, its low 8 bits; a part whose
+// closing dot is missing, and every part after it, stays 0.
+RASIPADDR ParseDottedQuad(const char* text);

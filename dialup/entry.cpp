@@ -1,0 +1,147 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "dialup/dialup.h"
+#include "platform/framework/string.h"
+
+namespace {
+
+// The provider's entry: PPP over a modem, TCP/IP only, the caller's name servers.
+// Each pass overwrites the area code, number, name servers and device name in place.
+RASENTRY g_entryTemplate = {
+    sizeof(RASENTRY),                                          // dwSize
+    RASEO_UseCountryAndAreaCodes | RASEO_SpecificNameServers |  // dwfOptions
+        RASEO_IpHeaderCompression | RASEO_RemoteDefaultGateway | RASEO_ModemLights | RASEO_SwCompression,
+    1,                                                         // dwCountryID
+    0,                                                         // dwCountryCode
+    "",                                                        // szAreaCode
+    "",                                                        // szLocalPhoneNumber
+    0,                                                         // dwAlternateOffset
+    {0, 0, 0, 0},                                              // ipaddr
+    {0, 0, 0, 0},                                              // ipaddrDns
+    {0, 0, 0, 0},                                              // ipaddrDnsAlt
+    {0, 0, 0, 0},                                              // ipaddrWins
+    {0, 0, 0, 0},                                              // ipaddrWinsAlt
+    0,                                                         // dwFrameSize
+    RASNP_Ip,                                                  // dwfNetProtocols
+    RASFP_Ppp,                                                 // dwFramingProtocol
+    "",                                                        // szScript
+    "",                                                        // szAutodialDll
+    "",                                                        // szAutodialFunc
+    "modem",                                                   // szDeviceType, whatever the device
+    "",                                                        // szDeviceName
+    "",                                                        // szX25PadType
+    "",                                                        // szX25Address
+    "",                                                        // szX25Facilities
+    "",                                                        // szX25UserData
+    0,                                                         // dwChannels
+    0,                                                         // dwReserved1
+    0,                                                         // dwReserved2
+};
+
+const DWORD kInPlaceDevices = 20;
+
+// atoi's reading of a number (white space, a sign, digits), kept to its low bits so
+// that an overlong part gives the same byte on every runtime instead of overflowing.
+BYTE AddressPart(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  unsigned value = 0;
+  while (*text >= '0' && *text <= '9') value = value * 10u + unsigned(*text++ - '0');
+  return BYTE(negative ? 0u - value : value);
+}
+
+// Device names come from the phone book and need not end inside their field.
+void CopyDeviceName(char (&field)[RAS95_MaxDeviceName + 1], const RASDEVINFO& device) {
+  size_t n = 0;
+  while (n < RAS95_MaxDeviceName && device.szDeviceName[n]) ++n;
+  memcpy(field, device.szDeviceName, n);
+  field[n] = '\0';
+}
+
+}  // namespace
+
+RASIPADDR ParseDottedQuad(const char* text) {
+  RASIPADDR address = {0, 0, 0, 0};
+  if (!text) return address;
+  // A part is converted only once the dot that closes it is found; the last part is
+  // everything after the third dot.
+  const char* dot = strchr(text, '.');
+  if (!dot) return address;
+  address.a = AddressPart(text);
+  text = dot + 1;
+  dot = strchr(text, '.');
+  if (!dot) return address;
+  address.b = AddressPart(text);
+  text = dot + 1;
+  dot = strchr(text, '.');
+  if (!dot) return address;
+  address.c = AddressPart(text);
+  address.d = AddressPart(dot + 1);
+  return address;
+}
+
+DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char* password, const char* areaCode,
+                        const char* localNumber, const char* primaryDns, const char* secondaryDns) {
+  if (!LoadRasApi() || !g_rasApi.RasDeleteEntry || !g_rasApi.RasEnumDevices || !g_rasApi.RasSetEntryProperties ||
+      !g_rasApi.RasRenameEntry)
+    return DIALUP_NO_PHONE_BOOK;
+
+  // Every call names the entry as the dial parameters can hold it.
+  char name[RAS95_MaxEntryName + 1];
+  CopyField(name, entryName);
+
+  g_rasApi.RasDeleteEntry("", name);
+
+  RASDEVINFO inPlace[kInPlaceDevices];
+  RASDEVINFO* devices = inPlace;
+  void* allocated = nullptr;
+  DWORD capacity = sizeof(inPlace);
+  DWORD size = capacity;
+  DWORD count = 0;
+  inPlace[0].dwSize = sizeof(RASDEVINFO);
+  if (g_rasApi.RasEnumDevices(devices, &size, &count) == RAS_ERROR_BUFFER_TOO_SMALL) {
+    // Too small a size to hold even one record is no list at all.
+    count = 0;
+    if (size < sizeof(RASDEVINFO)) return DIALUP_NO_DEVICE;
+    allocated = malloc(size);
+    if (!allocated) return DIALUP_NO_MEMORY;
+    devices = static_cast<RASDEVINFO*>(allocated);
+    capacity = size;
+    devices[0].dwSize = sizeof(RASDEVINFO);
+    // A failed second listing leaves records and a count that mean nothing.
+    if (g_rasApi.RasEnumDevices(devices, &size, &count) != 0) count = 0;
+  }
+  // A count beyond what the buffer holds is not a list that can be read.
+  if (count == 0 || count > capacity / sizeof(RASDEVINFO)) {
+    free(allocated);
+    return DIALUP_NO_DEVICE;
+  }
+
+  RASENTRY& entry = g_entryTemplate;
+  DWORD result = 0;
+  for (DWORD i = count; i-- > 0;) {
+    // The entry is written under the device's name, then renamed; once the name is
+    // taken, later renames fail and leave an entry named after their device.
+    CopyDeviceName(entry.szDeviceName, devices[i]);
+    CopyField(entry.szAreaCode, areaCode);
+    CopyField(entry.szLocalPhoneNumber, localNumber);
+    entry.ipaddrDns = ParseDottedQuad(primaryDns);
+    entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
+    g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
+    result = g_rasApi.RasRenameEntry(nullptr, entry.szDeviceName, name);
+
+    RASDIALPARAMS params;
+    memset(&params, 0, sizeof(params));
+    params.dwSize = sizeof(RASDIALPARAMS);
+    CopyField(params.szEntryName, name);
+    CopyField(params.szUserName, userName);
+    CopyField(params.szPassword, password);
+    RasSetEntryDialParamsA(nullptr, &params, FALSE);
+    // The password must not outlive the call on the stack.
+    memset(params.szPassword, 0, sizeof(params.szPassword));
+  }
+  free(allocated);
+  return result;
+}
