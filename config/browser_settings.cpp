@@ -1,5 +1,125 @@
 #include "config/browser_settings.h"
 
-// Filled in with the settings work.
-void WriteBrowserSettings(const ConfigSettings&) {}
-void WriteMailNewsSettings(const ConfigSettings&, const char*) {}
+#include <cstdio>
+#include <cstring>
+
+#include "config/provider_settings.h"
+#include "config/settings.h"
+#include "platform/framework/string.h"
+#include "platform/win32.h"
+#include "registry/registry.h"
+
+namespace {
+
+const char kCurrentUser[] = "HKEY_CURRENT_USER";
+const char kUsers[] = "HKEY_USERS";
+
+const char kIeMain[] = "Software\\Microsoft\\Internet Explorer\\Main";
+const char kIeSecurity[] = "Software\\Microsoft\\Internet Explorer\\Security";
+const char kNavMain[] = "Software\\Netscape\\Netscape Navigator\\Main";
+const char kNavMail[] = "Software\\Netscape\\Netscape Navigator\\Mail";
+const char kNavUser[] = "Software\\Netscape\\Netscape Navigator\\User";
+const char kNavServices[] = "Software\\Netscape\\Netscape Navigator\\Services";
+const char kImnMail[] = "Software\\Microsoft\\Internet Mail and News\\Mail";
+const char kImnPop3[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\POP3";
+const char kImnSmtp[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\SMTP";
+const char kImnNews[] = "Software\\Microsoft\\Internet Mail and News\\News";
+const char kImnProviderPop3[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\POP3\\" ProviderPop3Host;
+
+const char kPop3ServerKey[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\POP3\\%s";
+const char kSmtpServerKey[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\SMTP\\%s";
+const char kNewsServerKey[] = "Software\\Microsoft\\Internet Mail and News\\News\\%s";
+
+const size_t kKeyPathSize = 500;
+
+// Made when missing; the writes into it open it again themselves.
+void CreateKey(HKEY root, const char* path) {
+  HKEY key = nullptr;
+  RegCreateKeyA(root, path, &key);
+  if (key) RegCloseKey(key);
+}
+
+void Write(const char* hive, const char* path, const char* name, const char* data) {
+  SetRegistryValue(hive, path, "REG_SZ", name, data);
+}
+
+// Creates the one key named after a server below the format's fixed part. A name that
+// would not give exactly that key is passed over: an empty one names the parent itself,
+// a backslash would add levels (keys the mail client never asked for), and a path cut to
+// the buffer would name another server's key.
+void CreateServerKey(const char* format, const char* server) {
+  if (!*server || strchr(server, '\\')) return;
+  if (strlen(format) - 2 + strlen(server) >= kKeyPathSize) return;
+  char path[kKeyPathSize];
+  snprintf(path, sizeof path, format, server);
+  CreateKey(HKEY_CURRENT_USER, path);
+}
+
+}  // namespace
+
+void WriteBrowserSettings(const ConfigSettings& settings) {
+  const char* homePage = settings.homePage;
+  CreateKey(HKEY_CURRENT_USER, kIeMain);
+  CreateKey(HKEY_CURRENT_USER, kIeSecurity);
+  Write(kCurrentUser, kIeSecurity, "Viewing_Security", "Low");
+  Write(kCurrentUser, kIeMain, "Start Page", homePage);
+  // Navigator's Main key is its own: written only where Navigator is installed.
+  Write(kCurrentUser, kNavMain, "Home Page", homePage);
+  Write(kUsers, kNavMain, "Home Page", homePage);
+}
+
+void WriteMailNewsSettings(const ConfigSettings& settings, const char* password) {
+  const char* login = settings.loginName;
+  const char* pop3 = settings.pop3Server;
+  const char* smtp = settings.smtpServer;
+  const char* nntp = settings.nntpServer;
+  if (settings.pop3Server.IsEmpty()) return;  // no mail account to set up
+  if (!password) password = "";
+  // Internet Mail and News takes the file's domain, Navigator the provider's own.
+  CString mailAddress = settings.loginName + "@" + settings.mailDomain;
+  CString navigatorAddress = settings.loginName + "@" + ProviderMailDomain;
+
+  // Internet Mail and News.
+  CreateKey(HKEY_CURRENT_USER, kImnMail);
+  Write(kCurrentUser, kImnMail, "Default POP3 Server", pop3);
+  CreateKey(HKEY_CURRENT_USER, kImnPop3);
+  CreateServerKey(kPop3ServerKey, pop3);
+  CreateKey(HKEY_CURRENT_USER, kImnSmtp);
+  CreateServerKey(kSmtpServerKey, smtp);
+  Write(kCurrentUser, kImnMail, "Default SMTP Server", smtp);
+  // Only where the provider's own POP3 key exists: just made above, or by the mail client.
+  Write(kCurrentUser, kImnProviderPop3, "Account", login);
+  Write(kCurrentUser, kImnMail, "Sender Email", mailAddress);
+  Write(kCurrentUser, kImnMail, "Sender Name", login);
+  Write(kCurrentUser, kImnMail, "Sender Organization", "Kestrune");
+  CreateKey(HKEY_CURRENT_USER, kImnNews);
+  CreateServerKey(kNewsServerKey, nntp);
+  Write(kCurrentUser, kImnNews, "DefaultServer", nntp);
+  Write(kCurrentUser, kImnNews, "Last Server", nntp);
+
+  // Navigator, for the current user and again directly below the users' root.
+  CreateKey(HKEY_CURRENT_USER, kNavMail);
+  Write(kCurrentUser, kNavMail, "POP Name", login);
+  CreateKey(HKEY_USERS, kNavMail);
+  Write(kUsers, kNavMail, "POP Name", login);
+  Write(kCurrentUser, kNavMail, "POP Password", password);
+  Write(kUsers, kNavMail, "POP Password", password);
+
+  CreateKey(HKEY_CURRENT_USER, kNavUser);
+  Write(kCurrentUser, kNavUser, "Reply_To", navigatorAddress);
+  CreateKey(HKEY_USERS, kNavUser);
+  Write(kUsers, kNavUser, "Reply_To", navigatorAddress);
+  Write(kCurrentUser, kNavUser, "User_Addr", navigatorAddress);
+  Write(kUsers, kNavUser, "User_Addr", navigatorAddress);
+  Write(kCurrentUser, kNavUser, "User_Name", login);
+  Write(kUsers, kNavUser, "User_Name", login);
+
+  CreateKey(HKEY_CURRENT_USER, kNavServices);
+  Write(kCurrentUser, kNavServices, "SMTP_Server", smtp);
+  CreateKey(HKEY_USERS, kNavServices);
+  Write(kUsers, kNavServices, "SMTP_Server", smtp);
+  Write(kCurrentUser, kNavServices, "POP_Server", pop3);
+  Write(kUsers, kNavServices, "POP_Server", pop3);
+  Write(kCurrentUser, kNavServices, "NNTP_Server", nntp);
+  Write(kUsers, kNavServices, "NNTP_Server", nntp);
+}

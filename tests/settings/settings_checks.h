@@ -1,0 +1,116 @@
+// Read-back checks for the settings suites: every value is read with RegQueryValueExA
+// and compared by type and bytes, never taken on the writer's word.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "support/machine.h"
+
+namespace settingstest {
+
+using krnhtest::Machine;
+
+// A REG_SZ value's bytes: the text and its terminating NUL.
+inline std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
+
+// Four bytes, little-endian.
+inline std::string Le32(uint32_t v) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += (char)((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+inline std::string Hex(const std::string& bytes) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : bytes) {
+    snprintf(b, sizeof b, "%02X ", c);
+    out += b;
+  }
+  return out.empty() ? "(none)" : out.substr(0, out.size() - 1);
+}
+
+inline const char* RootName(HKEY root) {
+  if (root == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
+  if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
+  if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
+  if (root == HKEY_USERS) return "HKEY_USERS";
+  if (root == HKEY_CURRENT_CONFIG) return "HKEY_CURRENT_CONFIG";
+  if (root == HKEY_DYN_DATA) return "HKEY_DYN_DATA";
+  return "(other root)";
+}
+
+inline ::testing::AssertionResult HasValue(HKEY root, const std::string& path, const std::string& name,
+                                           DWORD type, const std::string& bytes) {
+  DWORD gotType = 0;
+  std::string got;
+  std::string where = std::string(RootName(root)) + "\\" + path + " \"" + name + "\"";
+  if (!Machine::ReadValue(root, path, name, &gotType, &got))
+    return ::testing::AssertionFailure() << where << " is missing";
+  if (gotType != type || got != bytes)
+    return ::testing::AssertionFailure() << where << " is type " << gotType << " [" << Hex(got) << "], wanted type "
+                                         << type << " [" << Hex(bytes) << "]";
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult HasString(HKEY root, const std::string& path, const std::string& name,
+                                            const std::string& text) {
+  return HasValue(root, path, name, REG_SZ, Sz(text));
+}
+
+inline ::testing::AssertionResult HasNoValue(HKEY root, const std::string& path, const std::string& name) {
+  DWORD type = 0;
+  std::string got;
+  if (Machine::ReadValue(root, path, name, &type, &got))
+    return ::testing::AssertionFailure() << RootName(root) << "\\" << path << " \"" << name << "\" is there: type "
+                                         << type << " [" << Hex(got) << "]";
+  return ::testing::AssertionSuccess();
+}
+
+// The names of a key's subkeys, in the registry's order; empty for a missing key.
+inline std::vector<std::string> SubKeys(HKEY root, const std::string& path) {
+  std::vector<std::string> out;
+  HKEY key = nullptr;
+  if (RegOpenKeyA(root, path.c_str(), &key) != ERROR_SUCCESS) return out;
+  for (DWORD i = 0;; ++i) {
+    char name[1024];
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    out.push_back(name);
+  }
+  RegCloseKey(key);
+  return out;
+}
+
+// The names of a key's values, sorted; empty for a missing key.
+inline std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
+  std::vector<std::string> out;
+  HKEY key = nullptr;
+  if (RegOpenKeyA(root, path.c_str(), &key) != ERROR_SUCCESS) return out;
+  for (DWORD i = 0;; ++i) {
+    char name[1024];
+    DWORD size = sizeof name;
+    if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    out.push_back(name);
+  }
+  RegCloseKey(key);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Only winsim can count open key handles; under Wine there is nothing to compare.
+inline ::testing::AssertionResult NoKeyLeftOpen() {
+  if (!krnhtest::OnHost()) return ::testing::AssertionSuccess();
+  int open = Machine::OpenKeyHandles();
+  if (open != 0) return ::testing::AssertionFailure() << open << " key handle(s) left open";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace settingstest
