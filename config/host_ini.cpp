@@ -24,7 +24,7 @@ void WriteHostValue(const char* key, const char* value, const char* hostIniPath)
 // What the profile functions trim from either end of a value. Windows trims blanks; Wine
 // also takes the other white space and ^Z, so those are kept off the ends as well.
 bool IsTrimmed(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n' || c == 0x1A || c == 0xA0;
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n' || c == 0x1A;
 }
 
 // True when a value of these bytes reads back from a profile file byte for byte: the
@@ -36,8 +36,7 @@ bool IsStorableProfileValue(const unsigned char* value, int length) {
     if (value[i] == '\0' || value[i] == '\r' || value[i] == '\n') return false;
   }
   if (IsTrimmed(value[0]) || IsTrimmed(value[length - 1])) return false;
-  // A lone quote counts too: not every reader leaves it alone.
-  if ((value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]) return false;
+  if (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]) return false;
   return true;
 }
 
