@@ -35,11 +35,14 @@ inline const std::string kExisting =
     "    <DT><A HREF=\"http://old.example/news/\">Old News</A>\r\n"
     "</DL><p>\r\n";
 
-// Table rows print as their label in test output.
+// Table rows print as their label in test output. The rows live in each test file's
+// unnamed namespace, where argument-dependent lookup looks for this.
+namespace {
 template <class Row>
-auto PrintTo(const Row& row, std::ostream* os) -> decltype(row.label, void()) {
-  *os << row.label;
+auto operator<<(std::ostream& os, const Row& row) -> decltype(row.label, os) {
+  return os << row.label;
 }
+}  // namespace
 
 inline std::string Shortcut(const std::string& url) { return "[InternetShortcut]\r\nURL=" + url + "\r\n"; }
 inline std::string BookLine(const std::string& url, const std::string& name) {

@@ -11,11 +11,28 @@ namespace {
 
 using Tree = std::vector<std::string>;
 
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += (char)c;
+    }
+  }
+  if (out.size() > 40) out = out.substr(0, 40) + "...(" + std::to_string(s.size()) + ")";
+  return out;
+}
+
 struct NameCase {
   std::string name;
   bool folderPlain;
   bool shortcutPlain;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << Printable(c.name) << '"'; }
 
 class PlainName : public ::testing::TestWithParam<NameCase> {};
 
@@ -70,21 +87,6 @@ struct HostileCase {
   Tree favorites;  // what Favorites holds afterwards
 };
 
-std::string Printable(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += (char)c;
-    }
-  }
-  if (out.size() > 40) out = out.substr(0, 40) + "...(" + std::to_string(s.size()) + ")";
-  return out;
-}
-
 // Everything below root except Favorites' contents.
 Tree OutsideFavorites(const std::string& root, const std::string& favoritesRelative) {
   Tree all = Machine::ListTree(root);
@@ -100,11 +102,14 @@ Tree OutsideFavorites(const std::string& root, const std::string& favoritesRelat
   return out;
 }
 
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << "folder \"" << Printable(c.folder) << "\", name \"" << Printable(c.name) << '"';
+}
+
 class HostileName : public BookmarkTest, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileName, CreatesNothingOutsideFavorites) {
   const HostileCase& c = GetParam();
-  SCOPED_TRACE("folder \"" + Printable(c.folder) + "\", name \"" + Printable(c.name) + "\"");
   UseBookmarkFile("");  // no name is ever a duplicate: every line is written
   const std::string favRelative = kFav.substr(kRoot.size() + 1) + "\\";
   const Tree scratchBefore = OutsideFavorites(kRoot, favRelative);

@@ -425,6 +425,7 @@ TEST_P(FavoritesValue, IsReadWithinItsBuffer) {
   RegCloseKey(key);
   LoadExistingBookmarks(state);
   EXPECT_EQ(c.expected, std::string(state.favoritesPath));
+  EXPECT_EQ((int)c.expected.size(), state.favoritesPath.GetLength());
   if (krnhtest::OnHost()) {
     EXPECT_EQ(0, Machine::OpenKeyHandles());
   }
