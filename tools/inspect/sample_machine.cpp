@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "config/bookmarks.h"
+#include "config/host_ini.h"
 #include "platform/files.h"
 
 namespace krnh {
@@ -105,6 +107,25 @@ Watch SignupWatch(const std::string& hostIni, const std::string& bookmarkFile, c
 Watch SampleWatch() {
   const SampleMachine& s = Sample();
   return SignupWatch(s.hostIni, s.bookmarkFile, s.favorites);
+}
+
+}  // namespace krnh
+
+namespace krnh {
+
+// Found with the module's own look-ups, so the report watches what the run will touch.
+Watch DiscoverWatch() {
+  char browserPath[1000] = "", hostDir[1000] = "";
+  GetHostPaths(browserPath, hostDir);
+  std::string hostIni = MakeHostIniPath(hostDir).c_str();
+  if (hostIni.find('\\') == std::string::npos) {
+    char windir[300] = "";
+    GetWindowsDirectoryA(windir, sizeof windir);
+    hostIni = std::string(windir) + "\\" + hostIni;
+  }
+  BookmarkState bookmarks;
+  LoadExistingBookmarks(bookmarks);
+  return SignupWatch(hostIni, bookmarks.bookmarkFilePath.c_str(), bookmarks.favoritesPath.c_str());
 }
 
 }  // namespace krnh

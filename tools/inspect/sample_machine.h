@@ -26,3 +26,9 @@ Watch SignupWatch(const std::string& hostIni, const std::string& bookmarkFile, c
 Watch SampleWatch();
 
 }  // namespace krnh
+
+namespace krnh {
+// The places a run would touch on the current machine, found where the module looks for
+// them: the host INI file from win.ini, the bookmark file and Favorites from the registry.
+Watch DiscoverWatch();
+}  // namespace krnh
