@@ -1,0 +1,447 @@
+// The provider's dial-up entry as the phone book receives it: one pass per device, the
+// template's fields at their Windows 95 offsets, the dial parameters, and the device list.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialup/dialup.h"
+#include "records.h"
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <fstream>
+#endif
+
+namespace {
+
+using dialtest::BookTest;
+using dialtest::Bytes;
+using dialtest::Dword;
+using dialtest::Quad;
+using dialtest::Text;
+using krnhtest::PbCall;
+using krnhtest::PbDevice;
+using krnhtest::PbEntry;
+using krnhtest::PbEnumAnswer;
+using krnhtest::PbFn;
+using krnhtest::PbLayout;
+namespace E = dialtest::entry;
+namespace D = dialtest::dial;
+
+const char kName[] = "Kestrune Network";
+
+struct Account {
+  const char* user;
+  const char* password;
+  const char* area;
+  const char* number;
+  const char* dns1;
+  const char* dns2;
+};
+const Account kAccount = {"jsmith", "s3cret", "617", "5550123", "192.168.10.1", "10.0.0.254"};
+
+DWORD Create(const Account& a = kAccount, const char* name = kName) {
+  return CreateDialUpEntry(name, a.user, a.password, a.area, a.number, a.dns1, a.dns2);
+}
+
+std::vector<PbDevice> Devices(int n) {
+  std::vector<PbDevice> out;
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "Modem %02d", i);
+    out.push_back({"modem", name});
+  }
+  return out;
+}
+
+RASENTRY OldEntry() {
+  RASENTRY e;
+  memset(&e, 0, sizeof e);
+  e.dwSize = sizeof e;
+  strcpy(e.szDeviceName, "old modem");
+  strcpy(e.szLocalPhoneNumber, "999");
+  return e;
+}
+
+void ExpectAccountFields(const Bytes& e, const Account& a, const std::string& device) {
+  ASSERT_EQ(e.size(), E::kSize);
+  EXPECT_EQ(Text(e, E::szDeviceName, E::kDeviceName), device);
+  EXPECT_EQ(Text(e, E::szDeviceType, E::kDeviceType), "modem");
+  EXPECT_EQ(Text(e, E::szAreaCode, E::kAreaCode), a.area);
+  EXPECT_EQ(Text(e, E::szLocalPhoneNumber, E::kLocalPhoneNumber), a.number);
+  EXPECT_EQ(Quad(e, E::ipaddrDns), a.dns1);
+  EXPECT_EQ(Quad(e, E::ipaddrDnsAlt), a.dns2);
+}
+
+void ExpectDialParams(const Bytes& p, const Account& a, const std::string& name = kName) {
+  ASSERT_EQ(p.size(), D::kSize);
+  EXPECT_EQ(Dword(p, D::dwSize), 1052u);
+  EXPECT_EQ(Text(p, D::szEntryName, D::kEntryName), name);
+  EXPECT_EQ(Text(p, D::szPhoneNumber, D::kPhoneNumber), "");
+  EXPECT_EQ(Text(p, D::szCallbackNumber, D::kCallbackNumber), "");
+  EXPECT_EQ(Text(p, D::szUserName, D::kUserName), a.user);
+  EXPECT_EQ(Text(p, D::szPassword, D::kPassword), a.password);
+  EXPECT_EQ(Text(p, D::szDomain, D::kDomain), "");
+}
+
+// Every field the template fixes, byte for byte. The per-call fields (area code, number,
+// name servers, device name) are left to the other checks.
+void ExpectFixedFields(const Bytes& e) {
+  ASSERT_EQ(e.size(), E::kSize);
+  EXPECT_EQ(Dword(e, E::dwSize), 1768u);
+  EXPECT_EQ(Dword(e, E::dwfOptions), 0x31Du);
+  EXPECT_EQ(Dword(e, E::dwCountryID), 1u);
+  EXPECT_EQ(Dword(e, E::dwCountryCode), 0u);
+  EXPECT_EQ(Dword(e, E::dwAlternateOffset), 0u);
+  EXPECT_EQ(Dword(e, E::ipaddr), 0u);
+  EXPECT_EQ(Dword(e, E::ipaddrWins), 0u);
+  EXPECT_EQ(Dword(e, E::ipaddrWinsAlt), 0u);
+  EXPECT_EQ(Dword(e, E::dwFrameSize), 0u);
+  EXPECT_EQ(Dword(e, E::dwfNetProtocols), 4u);
+  EXPECT_EQ(Dword(e, E::dwFramingProtocol), 1u);
+  EXPECT_EQ(Dword(e, E::dwChannels), 0u);
+  EXPECT_EQ(Dword(e, E::dwReserved1), 0u);
+  EXPECT_EQ(Dword(e, E::dwReserved2), 0u);
+  // Script, autodial library and function: empty, every byte.
+  for (size_t i = E::szScript; i < E::szAutodialFunc + E::kPath; ++i) EXPECT_EQ(e[i], 0) << "byte " << i;
+  // The device type, "modem" and its padding.
+  const unsigned char type[17] = {'m', 'o', 'd', 'e', 'm'};
+  for (size_t i = 0; i < sizeof type; ++i) EXPECT_EQ(e[E::szDeviceType + i], type[i]) << "byte " << E::szDeviceType + i;
+  // The four X.25 fields and the two pad bytes before dwChannels.
+  for (size_t i = E::szX25PadType; i < E::dwChannels; ++i) EXPECT_EQ(e[i], 0) << "byte " << i;
+}
+
+typedef BookTest<PbLayout::kFull> DialUpEntryTest;
+
+TEST_F(DialUpEntryTest, OneModemMakesTheEntryWithItsDialParameters) {
+  book().SetDevices({{"modem", "M"}});
+  EXPECT_EQ(Create(), 0u);
+
+  std::vector<PbEntry> entries = book().Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, kName);
+  ExpectAccountFields(entries[0].entry, kAccount, "M");
+  ASSERT_TRUE(entries[0].hasDialParams);
+  ExpectDialParams(entries[0].dialParams, kAccount);
+
+  // The calls, in order, with what each was given.
+  std::vector<PbCall> calls = book().Calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].fn, PbFn::kDeleteEntry);
+  EXPECT_FALSE(calls[0].phonebookNull);
+  EXPECT_EQ(calls[0].phonebook, "");
+  EXPECT_EQ(calls[0].name, kName);
+
+  EXPECT_EQ(calls[1].fn, PbFn::kEnumDevices);
+  EXPECT_EQ(calls[1].sizeIn, 3040u);
+  EXPECT_EQ(calls[1].firstRecordSize, 152u);
+
+  EXPECT_EQ(calls[2].fn, PbFn::kSetEntryProperties);
+  EXPECT_TRUE(calls[2].phonebookNull);
+  EXPECT_EQ(calls[2].name, "M");
+  EXPECT_EQ(calls[2].sizeIn, 1768u);
+  EXPECT_TRUE(calls[2].deviceInfoNull);
+  EXPECT_EQ(calls[2].deviceInfoSize, 0u);
+  EXPECT_EQ(calls[2].status, 0u);
+
+  EXPECT_EQ(calls[3].fn, PbFn::kRenameEntry);
+  EXPECT_TRUE(calls[3].phonebookNull);
+  EXPECT_EQ(calls[3].name, "M");
+  EXPECT_EQ(calls[3].newName, kName);
+
+  EXPECT_EQ(calls[4].fn, PbFn::kSetEntryDialParams);
+  EXPECT_TRUE(calls[4].phonebookNull);
+  EXPECT_EQ(calls[4].sizeIn, 0u) << "the password is kept";
+  EXPECT_EQ(calls[4].status, 0u);
+  EXPECT_TRUE(machine_.MessageBoxes().empty());
+}
+
+TEST_F(DialUpEntryTest, TemplateFieldsAreThoseOfTheWindows95Record) {
+  book().SetDevices({{"isdn", "First"}, {"modem", "Second"}});
+  Create();
+  std::vector<PbCall> sets = book().Calls(PbFn::kSetEntryProperties);
+  ASSERT_EQ(sets.size(), 2u);
+  for (const PbCall& c : sets) {
+    SCOPED_TRACE(c.name);
+    ExpectFixedFields(c.data);
+    // Whatever the device's own type, the entry says "modem".
+    EXPECT_EQ(Text(c.data, E::szDeviceName, E::kDeviceName), c.name);
+  }
+}
+
+TEST_F(DialUpEntryTest, TwoDevicesGiveTheEntryTheLastAndLeaveOneNamedAfterTheFirst) {
+  book().SetDevices({{"modem", "A"}, {"modem", "B"}});
+  DWORD result = Create();
+  EXPECT_NE(result, 0u) << "the second rename finds the name taken";
+
+  PbEntry given, other;
+  ASSERT_TRUE(book().FindEntry(kName, &given));
+  ASSERT_TRUE(book().FindEntry("A", &other));
+  EXPECT_EQ(book().Entries().size(), 2u);
+  ExpectAccountFields(given.entry, kAccount, "B");
+  ExpectAccountFields(other.entry, kAccount, "A");
+  // The same settings but for the device.
+  Bytes a = given.entry, b = other.entry;
+  memset(&a[E::szDeviceName], 0, E::kDeviceName);
+  memset(&b[E::szDeviceName], 0, E::kDeviceName);
+  EXPECT_TRUE(a == b);
+
+  // B (listed last) first; the dial parameters of the given name are stored on each pass.
+  std::vector<PbCall> renames = book().Calls(PbFn::kRenameEntry);
+  ASSERT_EQ(renames.size(), 2u);
+  EXPECT_EQ(renames[0].name, "B");
+  EXPECT_EQ(renames[0].status, 0u);
+  EXPECT_EQ(renames[1].name, "A");
+  EXPECT_EQ(renames[1].status, result);
+  std::vector<PbCall> params = book().Calls(PbFn::kSetEntryDialParams);
+  ASSERT_EQ(params.size(), 2u);
+  EXPECT_TRUE(params[0].data == params[1].data);
+  ExpectDialParams(params[1].data, kAccount);
+}
+
+// Up to 20 devices fit the list's first buffer; more are read into one of the size reported.
+struct ListCase {
+  int devices;
+  size_t enumerations;
+};
+class DeviceListTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(DeviceListTest, EveryDeviceGetsAPass) {
+  const ListCase& lc = GetParam();
+  book().SetDevices(Devices(lc.devices));
+  Create();
+  std::vector<PbCall> lists = book().Calls(PbFn::kEnumDevices);
+  ASSERT_EQ(lists.size(), lc.enumerations);
+  EXPECT_EQ(lists[0].sizeIn, 3040u);
+  if (lc.enumerations == 2) {
+    EXPECT_EQ(lists[0].status, 603u);
+    EXPECT_EQ(lists[1].sizeIn, lc.devices * 152u);
+    EXPECT_EQ(lists[1].firstRecordSize, 152u);
+  }
+  std::vector<PbCall> sets = book().Calls(PbFn::kSetEntryProperties);
+  ASSERT_EQ(sets.size(), size_t(lc.devices));
+  for (int i = 0; i < lc.devices; ++i) EXPECT_EQ(sets[i].name, Devices(lc.devices)[lc.devices - 1 - i].name);
+  EXPECT_EQ(book().Entries().size(), size_t(lc.devices));
+  PbEntry given;
+  ASSERT_TRUE(book().FindEntry(kName, &given));
+  EXPECT_EQ(Text(given.entry, E::szDeviceName, E::kDeviceName), Devices(lc.devices).back().name);
+  EXPECT_FALSE(book().CallsLost());
+}
+INSTANTIATE_TEST_SUITE_P(Lists, DeviceListTest,
+                         ::testing::Values(ListCase{20, 1}, ListCase{21, 2}, ListCase{25, 2}, ListCase{64, 2}));
+
+TEST_F(DialUpEntryTest, NoDeviceDeletesTheOldEntryAndMakesNone) {
+  book().AddEntry(kName, OldEntry());
+  book().SetDevices({});
+  DWORD result = Create();
+  EXPECT_NE(result, 0u);
+  EXPECT_EQ(result, DIALUP_NO_DEVICE);
+  EXPECT_TRUE(book().Entries().empty());
+  std::vector<PbCall> calls = book().Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].fn, PbFn::kDeleteEntry);
+  EXPECT_EQ(calls[0].status, 0u);
+  EXPECT_EQ(calls[1].fn, PbFn::kEnumDevices);
+}
+
+TEST_F(DialUpEntryTest, SecondCallReplacesTheFirst) {
+  book().SetDevices({{"modem", "M"}});
+  ASSERT_EQ(Create(), 0u);
+  const Account second = {"other", "pw2", "212", "5559876", "4.4.4.4", "8.8.8.8"};
+  EXPECT_EQ(Create(second), 0u);
+  std::vector<PbEntry> entries = book().Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, kName);
+  ExpectAccountFields(entries[0].entry, second, "M");
+  ExpectDialParams(entries[0].dialParams, second);
+  EXPECT_EQ(book().Calls(PbFn::kDeleteEntry)[1].status, 0u) << "the first call's entry was there to delete";
+}
+
+TEST_F(DialUpEntryTest, OldEntryIsDeletedBeforeTheNewOneIsWritten) {
+  book().AddEntry(kName, OldEntry());
+  book().SetDevices({{"modem", "M"}});
+  EXPECT_EQ(Create(), 0u);
+  PbEntry e;
+  ASSERT_TRUE(book().FindEntry(kName, &e));
+  ExpectAccountFields(e.entry, kAccount, "M");
+}
+
+// ---- name servers ------------------------------------------------------------------------
+
+struct QuadCase {
+  const char* text;
+  const char* address;
+};
+class NameServerTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<QuadCase> {};
+
+TEST_P(NameServerTest, ReachesTheEntryAsParsed) {
+  const QuadCase& q = GetParam();
+  Account a = kAccount;
+  a.dns1 = q.text;
+  a.dns2 = q.text;
+  book().SetDevices({{"modem", "M"}});
+  Create(a);
+  std::vector<PbCall> sets = book().Calls(PbFn::kSetEntryProperties);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(Quad(sets[0].data, E::ipaddrDns), q.address);
+  EXPECT_EQ(Quad(sets[0].data, E::ipaddrDnsAlt), q.address);
+  RASIPADDR direct = ParseDottedQuad(q.text);
+  EXPECT_EQ(std::to_string(direct.a) + "." + std::to_string(direct.b) + "." + std::to_string(direct.c) + "." +
+                std::to_string(direct.d),
+            q.address);
+}
+INSTANTIATE_TEST_SUITE_P(Texts, NameServerTest,
+                         ::testing::Values(QuadCase{"1.2.3.4", "1.2.3.4"},
+                                           QuadCase{"1.2.3.4.5", "1.2.3.4"},  // the fourth part is all the rest
+                                           QuadCase{"10.1.2", "10.1.0.0"},    // a part without its dot stays 0
+                                           QuadCase{"10. 20.30.40", "10.20.30.40"},
+                                           QuadCase{"300.1.2.3", "44.1.2.3"},
+                                           QuadCase{"1.2.3.300", "1.2.3.44"},
+                                           QuadCase{"-1.2.3.4", "255.2.3.4"},
+                                           QuadCase{"1.2.3.-1", "1.2.3.255"},
+                                           QuadCase{"", "0.0.0.0"},
+                                           QuadCase{"10", "0.0.0.0"},
+                                           QuadCase{"...", "0.0.0.0"},
+                                           QuadCase{"a.b.c.d", "0.0.0.0"},
+                                           QuadCase{"+7.08.9x.10 ", "7.8.9.10"},
+                                           QuadCase{"99999999999.1.1.1", "255.1.1.1"}));  // low bits of the number
+
+// ---- texts longer than their fields -------------------------------------------------------
+
+TEST_F(DialUpEntryTest, OverlongTextsAreCutToTheirFields) {
+  std::string area(40, '7'), number(300, '5'), user(400, 'u'), password(400, 'p'), name(300, 'N');
+  const Account a = {user.c_str(), password.c_str(), area.c_str(), number.c_str(), "1.2.3.4", "5.6.7.8"};
+  book().SetDevices({{"modem", "M"}});
+  EXPECT_EQ(Create(a, name.c_str()), 0u);
+
+  std::vector<PbCall> sets = book().Calls(PbFn::kSetEntryProperties);
+  ASSERT_EQ(sets.size(), 1u);
+  const Bytes& e = sets[0].data;
+  EXPECT_EQ(Text(e, E::szAreaCode, E::kAreaCode), area.substr(0, 10));
+  EXPECT_EQ(Text(e, E::szLocalPhoneNumber, E::kLocalPhoneNumber), number.substr(0, 128));
+  EXPECT_EQ(Dword(e, E::dwAlternateOffset), 0u) << "nothing written past the number";
+  EXPECT_EQ(Quad(e, E::ipaddrDns), "1.2.3.4");
+
+  // The entry name is cut once, so every call names the same entry.
+  const std::string cut = name.substr(0, 256);
+  EXPECT_EQ(book().Calls(PbFn::kDeleteEntry)[0].nameLength, 256u);
+  EXPECT_EQ(book().Calls(PbFn::kRenameEntry)[0].newName, cut);
+  std::vector<PbCall> params = book().Calls(PbFn::kSetEntryDialParams);
+  ASSERT_EQ(params.size(), 1u);
+  const Bytes& p = params[0].data;
+  EXPECT_EQ(Text(p, D::szEntryName, D::kEntryName), cut);
+  EXPECT_EQ(Text(p, D::szUserName, D::kUserName), user.substr(0, 256));
+  EXPECT_EQ(Text(p, D::szPassword, D::kPassword), password.substr(0, 256));
+  EXPECT_EQ(Text(p, D::szDomain, D::kDomain), "");
+  EXPECT_EQ(params[0].status, 0u) << "the dial parameters reach the entry";
+}
+
+TEST_F(DialUpEntryTest, DeviceNameWithoutItsNulIsCutToTheField) {
+  std::string longName(200, 'D');
+  book().SetDevices({{"modem", longName}, {"modem", "Short"}});
+  Create();
+  std::vector<PbCall> sets = book().Calls(PbFn::kSetEntryProperties);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[1].name, longName.substr(0, 128));
+  EXPECT_EQ(Text(sets[1].data, E::szDeviceName, E::kDeviceName), longName.substr(0, 128));
+}
+
+// ---- device lists that cannot be trusted -----------------------------------------------
+
+struct BadList {
+  const char* what;
+  PbEnumAnswer first;
+  bool second;  // whether a second enumeration is told (else it answers truly)
+  PbEnumAnswer then;
+  size_t enumerations;
+};
+class UntrustedListTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<BadList> {};
+
+TEST_P(UntrustedListTest, MakesNoEntry) {
+  const BadList& bl = GetParam();
+  book().AddEntry(kName, OldEntry());
+  book().SetDevices(Devices(25));
+  book().AnswerEnumeration(0, bl.first);
+  if (bl.second) book().AnswerEnumeration(1, bl.then);
+  DWORD result = Create();
+  EXPECT_EQ(result, DIALUP_NO_DEVICE);
+  EXPECT_EQ(book().Calls(PbFn::kEnumDevices).size(), bl.enumerations);
+  EXPECT_TRUE(book().Calls(PbFn::kSetEntryProperties).empty());
+  EXPECT_TRUE(book().Calls(PbFn::kRenameEntry).empty());
+  EXPECT_TRUE(book().Entries().empty()) << "the old entry is deleted all the same";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Lists, UntrustedListTest,
+    ::testing::Values(
+        // The second listing fails: its count says 25, but nothing was written.
+        BadList{"second fails", {603, 3800, 25, 0}, true, {610, 3800, 25, 0}, 2},
+        // A second listing that is still too small (the list grew in between).
+        BadList{"second too small", {603, 3192, 21, 0}, false, {}, 2},
+        // The size reported cannot hold even one record.
+        BadList{"size below a record", {603, 100, 25, 0}, false, {}, 1},
+        BadList{"size zero", {603, 0, 25, 0}, false, {}, 1},
+        // A count beyond the buffer, once with a product that wraps to a small number.
+        BadList{"count past buffer", {603, 304, 25, 0}, true, {0, 304, 25, 2}, 2},
+        BadList{"count times 152 wraps", {603, 3192, 28256364, 0}, true, {0, 3192, 28256364, 21}, 2},
+        BadList{"first count past buffer", {0, 3040, 21, 20}, false, {}, 1}),
+    [](const ::testing::TestParamInfo<BadList>& info) {
+      std::string n = info.param.what;
+      for (char& c : n)
+        if (c == ' ') c = '_';
+      return n;
+    });
+
+TEST_F(DialUpEntryTest, SecondListingMayReportADifferentSize) {
+  // Only the count decides, and it fits the buffer that was had.
+  book().SetDevices(Devices(25));
+  book().AnswerEnumeration(0, {603, 4000, 25, 0});
+  book().AnswerEnumeration(1, {0, 3800, 25, 25});
+  Create();
+  EXPECT_EQ(book().Calls(PbFn::kEnumDevices)[1].sizeIn, 4000u);
+  EXPECT_EQ(book().Calls(PbFn::kSetEntryProperties).size(), 25u);
+}
+
+#ifndef _WIN32
+// Holds the address space near what the process uses, so that a large allocation fails.
+class AddressSpaceLimit {
+ public:
+  AddressSpaceLimit() {
+    getrlimit(RLIMIT_AS, &saved_);
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    rlimit tight = saved_;
+    tight.rlim_cur = pages * 4096ul + (512ul << 20);
+    ok_ = pages && setrlimit(RLIMIT_AS, &tight) == 0;
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_;
+  bool ok_;
+};
+#endif
+
+TEST_F(DialUpEntryTest, LargerListBufferThatCannotBeHadMakesNoEntry) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves the address space this case limits";
+#endif
+  book().AddEntry(kName, OldEntry());
+  book().SetDevices(Devices(25));
+  book().AnswerEnumeration(0, {603, 0xFFFFFF00u, 25, 0});
+  DWORD result;
+  {
+#ifndef _WIN32
+    // A 32-bit process cannot have 4 GB; the host's is made as short of room.
+    AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.ok());
+#endif
+    result = Create();
+  }
+  EXPECT_EQ(result, DIALUP_NO_MEMORY);
+  EXPECT_EQ(book().Calls(PbFn::kEnumDevices).size(), 1u);
+  EXPECT_TRUE(book().Entries().empty());
+}
+
+}  // namespace
