@@ -170,6 +170,9 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
             std::string url = value.substr(0, comma);
             std::string title = comma + 2 <= value.size() ? value.substr(comma + 2) : "";
             reading = "BOOK= -> bookmark " + Quote(title) + " for " + Quote(url);
+            if (title.find(',') != std::string::npos)
+              warnings.push_back("the URL ends at the first comma: " + Quote(url) +
+                                 "; what follows the next character is the name");
             if (comma + 1 >= value.size() || value[comma + 1] != ' ')
               warnings.push_back("the comma is not followed by a blank: the character after it is dropped "
                                  "all the same, so the name is " + Quote(title));
