@@ -109,8 +109,15 @@ TEST_P(SettingsFaults, HostOnly_MailStepsGoOnPastTheMailClientsKey) {
   WriteMailNewsSettings(s, "pw");
   EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kImnMail), std::vector<std::string>{"Sender Name"});
   EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kImnMail, "Sender Name", "someone"));
-  // Its subkeys are still made and written, and so is everything after.
-  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, std::string(kImnMail) + "\\POP3\\" + ProviderPop3Host, "Account", "jdoe"));
+  // A key the user may only read takes no new subkeys either; one that merely refuses
+  // values still gets its server keys and their account.
+  std::string providerKey = std::string(kImnMail) + "\\POP3\\" + ProviderPop3Host;
+  if (GetParam() == kRefuseWrites) {
+    EXPECT_TRUE(HasString(HKEY_CURRENT_USER, providerKey, "Account", "jdoe"));
+  } else {
+    EXPECT_EQ(SubKeys(HKEY_CURRENT_USER, kImnMail), std::vector<std::string>{});
+  }
+  // Everything after goes on.
   EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kImnNews, "Last Server", "news.kestrune.net"));
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_USERS}) {
     EXPECT_TRUE(HasString(root, kNavMail, "POP Password", "pw"));
@@ -196,7 +203,7 @@ TEST(EveryCall, HostOnly_FailingAnyOneLeavesNoKeyOpenAndTheRestDone) {
     total = winsim::CallCount() - before;
     ASSERT_TRUE(NoKeyLeftOpen());
   }
-  ASSERT_GT(total, 100);
+  ASSERT_GT(total, 60);  // one call per creation, two per write
   for (long n = 1; n <= total; ++n) {
     Machine machine;
     PrepareMachine();
@@ -206,11 +213,11 @@ TEST(EveryCall, HostOnly_FailingAnyOneLeavesNoKeyOpenAndTheRestDone) {
     winsim::FailCall(0);
     std::string name = winsim::CallName(call);
     SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(total) + " failed: " + name);
-    // A handle whose close itself failed is the system's to keep; every other one is closed.
-    if (name != "RegCloseKey") EXPECT_TRUE(NoKeyLeftOpen());
+    EXPECT_TRUE(NoKeyLeftOpen());
     // The last step (open, write, close) still took effect unless its own open or write failed.
-    if (n < total - 2)
+    if (n < total - 1) {
       EXPECT_TRUE(HasValue(HKEY_CURRENT_USER, kInternetSettings, "EnableAutodial", REG_BINARY, Le32(1)));
+    }
   }
 }
 
