@@ -1,0 +1,169 @@
+// The built module file, loaded by path as a browser loads it: its registration data,
+// its exports and imports, and one instance driven through it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/machine.h"
+#include "support/test_browser.h"
+
+namespace {
+
+std::string DllPath() {
+  const char* path = getenv("KRNH_DLL");
+  return path ? krnhtest::WindowsPath(path) : std::string();
+}
+
+class DllTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = DllPath();
+    ASSERT_FALSE(path.empty()) << "KRNH_DLL names the module to load";
+  }
+  std::string path;
+};
+
+TEST_F(DllTest, RegistrationDataNamesTheMimeType) {
+  krnhtest::Registration r;
+  std::string error;
+  ASSERT_TRUE(krnhtest::ReadRegistration(path, &r, &error)) << error;
+  EXPECT_EQ("040904e4", r.translation);
+  EXPECT_EQ("application/x-krn-autoconfigure", r.mimeType);
+  EXPECT_EQ("acf", r.fileExtents);
+  EXPECT_EQ("Kestrune Download File (*.acf)", r.fileOpenName);
+}
+
+TEST_F(DllTest, VersionStrings) {
+  struct Key {
+    const char* name;
+    const char* value;
+  } keys[] = {
+      {"FileDescription", "Kestrune Host Plugin DLL"}, {"ProductName", "Kestrune Host Plugin Library"},
+      {"InternalName", "NPKRNH"},                      {"OriginalFilename", "NPKRNH.DLL"},
+      {"FileVersion", "1.0.0.1"},                      {"ProductVersion", "1.0.0.1"},
+      {"CompanyName", "Kestrune"},
+  };
+  for (const Key& k : keys) {
+    std::string value, error;
+    ASSERT_TRUE(krnhtest::ReadVersionString(path, k.name, &value, &error)) << error;
+    EXPECT_EQ(k.value, value) << k.name;
+  }
+  std::string notice, error;
+  ASSERT_TRUE(krnhtest::ReadVersionString(path, "LegalCopyright", &notice, &error)) << error;
+  EXPECT_NE(std::string::npos, notice.find("Kestrune"));
+}
+
+TEST_F(DllTest, FixedVersionInfoMarksA32BitDll) {
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  ASSERT_NE(0u, size);
+  std::vector<char> data(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, data.data()));
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(data.data(), "\\", (void**)&info, &length));
+  ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(0xFEEF04BDu, info->dwSignature);
+  EXPECT_EQ(0x00010000u, info->dwFileVersionMS);
+  EXPECT_EQ(0x00000001u, info->dwFileVersionLS);
+  EXPECT_EQ(0x00010000u, info->dwProductVersionMS);
+  EXPECT_EQ(0x00000001u, info->dwProductVersionLS);
+  EXPECT_EQ((DWORD)VFT_DLL, info->dwFileType);
+  EXPECT_EQ((DWORD)VOS__WINDOWS32, info->dwFileOS);
+}
+
+TEST_F(DllTest, ExactlyThreeExportsByNameAndOrdinal) {
+  krnhtest::TestBrowser browser;
+  std::string error;
+  ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
+  const char* names[] = {"NP_GetEntryPoints", "NP_Initialize", "NP_Shutdown"};
+  for (unsigned i = 0; i < 3; ++i) {
+    FARPROC byName = browser.ExportByName(names[i]);
+    ASSERT_NE(nullptr, byName) << names[i];
+    EXPECT_EQ(byName, browser.ExportByOrdinal(i + 1)) << names[i] << " is ordinal " << i + 1;
+  }
+  // Undecorated, and nothing else exported.
+  for (const char* name : {"_NP_GetEntryPoints@4", "NP_GetEntryPoints@4", "NP_Initialize@4", "NP_Shutdown@0",
+                           "NPP_New", "NPN_MemAlloc"})
+    EXPECT_EQ(nullptr, browser.ExportByName(name)) << name;
+  EXPECT_EQ(nullptr, browser.ExportByOrdinal(4));
+
+  const BYTE* base = reinterpret_cast<const BYTE*>(browser.module());
+  const IMAGE_NT_HEADERS* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  ASSERT_NE(0u, dir.VirtualAddress);
+  const IMAGE_EXPORT_DIRECTORY* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+  EXPECT_EQ(1u, exports->Base);
+  EXPECT_EQ(3u, exports->NumberOfFunctions);
+  EXPECT_EQ(3u, exports->NumberOfNames);
+  EXPECT_STREQ("NPKRNH.DLL", reinterpret_cast<const char*>(base + exports->Name));
+}
+
+TEST_F(DllTest, ImportsOnlySystemLibraries) {
+  krnhtest::TestBrowser browser;
+  std::string error;
+  ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
+  const BYTE* base = reinterpret_cast<const BYTE*>(browser.module());
+  const IMAGE_NT_HEADERS* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  ASSERT_NE(0u, dir.VirtualAddress);
+  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll",
+                                         "rasapi32.dll"};
+  std::set<std::string> seen;
+  for (const IMAGE_IMPORT_DESCRIPTOR* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       d->Name; ++d) {
+    std::string name = reinterpret_cast<const char*>(base + d->Name);
+    for (char& c : name) c = (char)tolower((unsigned char)c);
+    seen.insert(name);
+    EXPECT_TRUE(allowed.count(name)) << "imports " << name;
+  }
+  EXPECT_TRUE(seen.count("kernel32.dll"));
+  EXPECT_TRUE(seen.count("user32.dll"));
+}
+
+TEST_F(DllTest, DrivesOneInstanceThroughTheLoadedModule) {
+  krnhtest::Machine machine;
+  krnhtest::TestBrowser browser;
+  std::string error;
+  ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
+  ASSERT_EQ(NPERR_NO_ERROR, browser.Start());
+  EXPECT_EQ(6, browser.pluginFuncs().version);
+  EXPECT_EQ(nullptr, browser.pluginFuncs().event);
+
+  browser.OpenFrame("Sign-up");
+  HWND area = browser.child()->hwnd();
+  NPP_t npp = {nullptr, nullptr};
+  ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+  EXPECT_EQ(1, krnhtest::HostAllocator::Allocations()) << "the record comes from the browser's allocator";
+  ASSERT_EQ(NPERR_NO_ERROR, browser.SetWindow(&npp, area));
+  EXPECT_NE(browser.child()->ownProc(), (WNDPROC)GetWindowLongPtrA(area, GWLP_WNDPROC));
+  // A left click stays in the module, a right click reaches the browser.
+  size_t before = browser.child()->received().size();
+  SendMessageA(area, WM_LBUTTONDOWN, 0, 0);
+  SendMessageA(area, WM_RBUTTONDOWN, 0, 0);
+  std::vector<UINT> got(browser.child()->received().begin() + (long)before, browser.child()->received().end());
+  EXPECT_EQ(std::vector<UINT>{WM_RBUTTONDOWN}, got);
+
+  std::string file = std::string(krnhtest::Machine::Scratch()) + "\\loaded.acf";
+  ASSERT_TRUE(krnhtest::Machine::WriteFile(file, "no keys in this one\n"));
+  krnhtest::TestBrowser::Delivery d = browser.DeliverFile(&npp, file);
+  EXPECT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(NP_ASFILE, d.streamType);
+  EXPECT_FALSE(krnhtest::Machine::Exists(file)) << "the run read and deleted it";
+
+  ASSERT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
+  EXPECT_EQ(browser.child()->ownProc(), (WNDPROC)GetWindowLongPtrA(area, GWLP_WNDPROC));
+  EXPECT_EQ(0, krnhtest::HostAllocator::Outstanding());
+  EXPECT_EQ(NPERR_NO_ERROR, browser.Shutdown());
+  EXPECT_TRUE(machine.MessageBoxes().empty());
+}
+
+}  // namespace
