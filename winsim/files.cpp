@@ -1,0 +1,288 @@
+// Windows paths on the machine's drive folders: drive C: is <root>/c. Names are matched
+// case-insensitively against what is on disk, and a path never leaves its drive folder.
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "winsim/internal.h"
+
+namespace winsim {
+namespace detail {
+
+namespace {
+
+bool IsDeviceName(const std::string& part) {
+  // The device names stay devices with any extension and trailing blanks: "nul.txt", "CON ".
+  std::string base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  std::string b = Lower(base);
+  if (b == "con" || b == "prn" || b == "aux" || b == "nul" || b == "conin$" || b == "conout$") return true;
+  if (b.size() == 4 && (b.compare(0, 3, "com") == 0 || b.compare(0, 3, "lpt") == 0)) {
+    unsigned char d = (unsigned char)b[3];
+    // 1-9, and the superscript digits of the ANSI code page.
+    return (d >= '1' && d <= '9') || d == 0xB9 || d == 0xB2 || d == 0xB3;
+  }
+  return false;
+}
+
+bool HasInvalidChar(const std::string& part) {
+  for (unsigned char c : part) {
+    if (c < 32) return true;
+    if (strchr("<>:\"|?*", c)) return true;
+  }
+  return false;
+}
+
+bool IsDir(const std::string& host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of a host folder that a Windows name stands for: the exact name when it is
+// there, else one that differs only in case. Empty when there is none.
+std::string FindEntry(const std::string& dir, const std::string& name, bool* isLink) {
+  struct stat st;
+  std::string exact = dir + "/" + name;
+  if (lstat(exact.c_str(), &st) == 0) {
+    *isLink = S_ISLNK(st.st_mode);
+    return name;
+  }
+  std::string found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      if (SameName(e->d_name, name)) {
+        found = e->d_name;
+        break;
+      }
+    }
+    closedir(d);
+  }
+  if (!found.empty()) *isLink = lstat((dir + "/" + found).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return found;
+}
+
+}  // namespace
+
+bool FullWindowsPath(const char* path, std::string* full) {
+  if (!path || !*path) return false;
+  std::string p(path);
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  // UNC names and the device namespaces ("\\server\share", "\\.\", "\\?\") are not on a drive.
+  if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') return false;
+  char drive = 'C';
+  size_t start = 0;
+  if (p.size() >= 2 && p[1] == ':') {
+    char d = p[0];
+    if (!((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z'))) return false;
+    drive = (char)(d >= 'a' ? d - 'a' + 'A' : d);
+    start = 2;  // "C:name" is relative to the drive's current folder, its root here
+  }
+  std::vector<std::string> parts;
+  size_t i = start;
+  while (i <= p.size()) {
+    size_t j = p.find('\\', i);
+    if (j == std::string::npos) j = p.size();
+    std::string part = p.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // clamped at the drive root, as Windows does
+      continue;
+    }
+    // Windows drops trailing dots and blanks: "name. " is "name", "..." is the folder itself.
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    if (part.empty()) continue;
+    if (HasInvalidChar(part) || IsDeviceName(part)) return false;
+    parts.push_back(part);
+  }
+  std::string out(1, drive);
+  out += ":\\";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += '\\';
+    out += parts[k];
+  }
+  if (out.size() >= MAX_PATH) return false;
+  *full = out;
+  return true;
+}
+
+std::string MapPath(const char* windowsPath, DWORD* error) {
+  DWORD dummy;
+  if (!error) error = &dummy;
+  std::string full;
+  if (Root().empty()) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return "";
+  }
+  if (!FullWindowsPath(windowsPath, &full)) {
+    size_t len = windowsPath ? strlen(windowsPath) : 0;
+    *error = len >= MAX_PATH ? ERROR_FILENAME_EXCED_RANGE : (len ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
+    return "";
+  }
+  std::string host = Root() + "/" + Fold(full[0]);
+  if (!IsDir(host)) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return "";
+  }
+  bool existing = true;
+  size_t i = 3;
+  while (i < full.size()) {
+    size_t j = full.find('\\', i);
+    if (j == std::string::npos) j = full.size();
+    std::string part = full.substr(i, j - i);
+    i = j + 1;
+    if (existing) {
+      bool isLink = false;
+      std::string entry = FindEntry(host, part, &isLink);
+      if (isLink) {
+        // A link could lead out of the machine: not followed.
+        *error = ERROR_ACCESS_DENIED;
+        return "";
+      }
+      if (entry.empty()) {
+        existing = false;
+      } else {
+        part = entry;
+      }
+    }
+    host += "/";
+    host += part;
+  }
+  *error = ERROR_SUCCESS;
+  return host;
+}
+
+}  // namespace detail
+
+std::string HostPath(const char* windowsPath) { return detail::MapPath(windowsPath, nullptr); }
+
+}  // namespace winsim
+
+using winsim::detail::Fails;
+using winsim::detail::MapPath;
+
+namespace {
+
+// Missing file or missing folder on its way, as Windows tells them apart.
+DWORD MissingError(const std::string& host) {
+  size_t slash = host.rfind('/');
+  std::string parent = slash == std::string::npos ? host : host.substr(0, slash);
+  struct stat st;
+  return (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+bool IsDriveRoot(const std::string& host) {
+  const std::string& root = winsim::Root();
+  return host.size() == root.size() + 2 && host.compare(0, root.size(), root) == 0;
+}
+
+}  // namespace
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  if (Fails("DeleteFileA")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD err;
+  std::string host = MapPath(lpFileName, &err);
+  if (host.empty()) {
+    SetLastError(err);
+    return FALSE;
+  }
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) {
+    SetLastError(MissingError(host));
+    return FALSE;
+  }
+  // Folders are not files, and a read-only file is kept.
+  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || unlink(host.c_str()) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, void* lpSecurityAttributes) {
+  (void)lpSecurityAttributes;
+  if (Fails("CreateDirectoryA")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::string full;
+  // A folder must leave room for an 8.3 name below it.
+  if (winsim::detail::FullWindowsPath(lpPathName, &full) && full.size() > MAX_PATH - 12) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  DWORD err;
+  std::string host = MapPath(lpPathName, &err);
+  if (host.empty()) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (mkdir(host.c_str(), 0777) != 0) {
+    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS
+                 : (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND
+                                                         : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
+  if (Fails("RemoveDirectoryA")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD err;
+  std::string host = MapPath(lpPathName, &err);
+  if (host.empty()) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (IsDriveRoot(host)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) {
+    SetLastError(MissingError(host));
+    return FALSE;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  if (rmdir(host.c_str()) != 0) {
+    SetLastError((errno == ENOTEMPTY || errno == EEXIST) ? ERROR_DIR_NOT_EMPTY : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+  if (Fails("GetFileAttributesA")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD err;
+  std::string host = MapPath(lpFileName, &err);
+  if (host.empty()) {
+    SetLastError(err);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) {
+    SetLastError(MissingError(host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  DWORD attrs = FILE_ATTRIBUTE_ARCHIVE;
+  if (!(st.st_mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;
+  return attrs;
+}

@@ -1,0 +1,112 @@
+// The machine itself: its root folder, the Windows directory, the last error and the
+// fault sweep's call counter.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "winsim/internal.h"
+
+namespace fs = std::filesystem;
+
+namespace winsim {
+
+namespace {
+
+std::string g_root;
+DWORD g_lastError = 0;
+
+long g_calls = 0;
+long g_failAt = 0;
+std::vector<const char*> g_callNames;
+
+const char kWindowsDir[] = "C:\\WINDOWS";
+
+}  // namespace
+
+namespace detail {
+
+bool Fails(const char* name) {
+  ++g_calls;
+  g_callNames.push_back(name);
+  return g_calls == g_failAt;
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+std::string Lower(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = Fold(c);
+  return out;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+}  // namespace detail
+
+void Reset(const std::string& rootDir) {
+  std::error_code ec;
+  fs::path root = fs::absolute(rootDir.empty() ? fs::path(".") : fs::path(rootDir), ec).lexically_normal();
+  // Emptying the file system root or the working folder by mistake would be a disaster.
+  if (rootDir.empty() || root == root.root_path()) {
+    fprintf(stderr, "winsim::Reset: refusing machine root '%s'\n", rootDir.c_str());
+    abort();
+  }
+  std::string text = root.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  g_root = text;
+
+  fs::create_directories(root, ec);
+  for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+  }
+  fs::create_directories(root / "c" / "WINDOWS", ec);
+
+  g_lastError = 0;
+  g_calls = 0;
+  g_failAt = 0;
+  g_callNames.clear();
+  g_callNames.shrink_to_fit();
+  detail::ResetRegistry();
+  detail::ResetWindows();
+  detail::ResetModules();
+}
+
+const std::string& Root() { return g_root; }
+
+long CallCount() { return g_calls; }
+
+void FailCall(long n) { g_failAt = n > g_calls ? n : 0; }
+
+std::string CallName(long n) {
+  if (n < 1 || n > (long)g_callNames.size()) return "";
+  return g_callNames[(size_t)n - 1];
+}
+
+}  // namespace winsim
+
+using winsim::detail::Fails;
+
+DWORD WINAPI GetLastError(void) { return winsim::g_lastError; }
+
+void WINAPI SetLastError(DWORD dwErrCode) { winsim::g_lastError = dwErrCode; }
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+  if (Fails("GetWindowsDirectoryA")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  const UINT len = (UINT)strlen(winsim::kWindowsDir);
+  // Too small a buffer: the size needed, NUL included, and nothing written.
+  if (!lpBuffer || uSize <= len) return len + 1;
+  memcpy(lpBuffer, winsim::kWindowsDir, len + 1);
+  return len;
+}
