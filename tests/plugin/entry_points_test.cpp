@@ -104,18 +104,22 @@ TEST_P(InitializeChecks, KeepsTheTableBeforeChecking) {
   EXPECT_EQ(0, memcmp(&before, &host, sizeof host)) << "the host table is only read";
 }
 
+// The smallest host table is 52 bytes on 32-bit Windows; it is derived from the layout,
+// so a 64-bit host has its own.
+const uint16 kHostMin = (uint16)NP_MIN_NETSCAPE_FUNCS_SIZE;
+
 INSTANTIATE_TEST_SUITE_P(
     VersionsAndSizes, InitializeChecks,
-    ::testing::Values(InitCase{0x0100, 52, NPERR_INCOMPATIBLE_VERSION_ERROR},
+    ::testing::Values(InitCase{0x0100, kHostMin, NPERR_INCOMPATIBLE_VERSION_ERROR},
                       InitCase{0x0100, (uint16)sizeof(NPNetscapeFuncs), NPERR_INCOMPATIBLE_VERSION_ERROR},
-                      InitCase{0xFF00, 52, NPERR_INCOMPATIBLE_VERSION_ERROR},
+                      InitCase{0xFF00, kHostMin, NPERR_INCOMPATIBLE_VERSION_ERROR},
                       // The version is checked first.
                       InitCase{0x0200, 10, NPERR_INCOMPATIBLE_VERSION_ERROR},
-                      InitCase{0x0009, 51, NPERR_INVALID_FUNCTABLE_ERROR},
+                      InitCase{0x0009, (uint16)(kHostMin - 1), NPERR_INVALID_FUNCTABLE_ERROR},
                       InitCase{0x0009, 0, NPERR_INVALID_FUNCTABLE_ERROR},
-                      InitCase{0x0009, 52, NPERR_NO_ERROR},
+                      InitCase{0x0009, kHostMin, NPERR_NO_ERROR},
                       // The minor version is not looked at.
-                      InitCase{0x0000, 52, NPERR_NO_ERROR}, InitCase{0x00FF, 52, NPERR_NO_ERROR},
+                      InitCase{0x0000, kHostMin, NPERR_NO_ERROR}, InitCase{0x00FF, kHostMin, NPERR_NO_ERROR},
                       InitCase{0x0006, (uint16)sizeof(NPNetscapeFuncs), NPERR_NO_ERROR}));
 
 TEST_F(EntryPointsTest, InitializeWithNullKeepsThePreviousTable) {

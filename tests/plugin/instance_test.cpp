@@ -256,6 +256,7 @@ TEST_F(InstanceTest, OneInstanceFromStartToEnd) {
   EXPECT_FALSE(krnhtest::Machine::Exists(file));
   EXPECT_EQ(0, HostAllocator::Outstanding());
   EXPECT_EQ((WNDPROC)GetWindowLongPtrA(browser.child()->hwnd(), GWLP_WNDPROC), browser.child()->ownProc());
+  browser.onStep = nullptr;  // steps goes before the browser does
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(0u, steps.back().find("NPP_Destroy()")) << steps.back();
 }
