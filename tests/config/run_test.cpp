@@ -1,11 +1,13 @@
 // The configuration run: one delivered file, end to end.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/host_ini.h"
 #include "config/run.h"
 #include "config_machine.h"
+#include "support/phonebook.h"
 
 using configtest::BookmarkFile;
 using configtest::DeliveredFile;
@@ -17,6 +19,17 @@ namespace {
 
 const char kSection[] = "User Information";
 const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+const char kIeMain[] = "Software\\Microsoft\\Internet Explorer\\Main";
+const char kMailKey[] = "Software\\Microsoft\\Internet Mail and News\\Mail";
+
+// A registry text value as written, without its terminating NUL; "<missing>" when absent.
+std::string RegText(HKEY root, const char* path, const char* name) {
+  DWORD type = 0;
+  std::string bytes;
+  if (!Machine::ReadValue(root, path, name, &type, &bytes)) return "<missing>";
+  if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  return bytes;
+}
 
 enum Autodial { kUnchanged, kOn, kOff };
 
@@ -90,6 +103,9 @@ TEST_P(ModeTableTest, WhatTheRunDoes) {
   EXPECT_FALSE(Machine::Exists(DeliveredFile()));
   EXPECT_EQ(c.accountSteps ? "10.0.0.1" : "<missing>", Ini("DNS1"));
   EXPECT_EQ(c.accountSteps ? "jsmith" : "<missing>", Ini("REGUSERID"));
+  EXPECT_EQ(c.accountSteps ? "http://www.kestrune.net/" : "<missing>", RegText(HKEY_CURRENT_USER, kIeMain, "Start Page"));
+  bool mail = c.accountSteps && c.file.find("POP3=pop") != std::string::npos;
+  EXPECT_EQ(mail ? "pop.kestrune.net" : "<missing>", RegText(HKEY_CURRENT_USER, kMailKey, "Default POP3 Server"));
   EXPECT_EQ(c.registeredAfter, Ini("REGISTERED"));
   EXPECT_EQ(c.choice, Ini("USERCHOICE"));
   EXPECT_EQ(c.autodial, AutodialState());
@@ -146,11 +162,14 @@ TEST_F(RunTest, CancelStillAppliesItsBookmarks) {
   EXPECT_EQ("reject", Ini("USERCHOICE"));
 }
 
-TEST_F(RunTest, AccountFromTheFileReachesTheRecord) {
+TEST_F(RunTest, AccountReachesTheRecordTheEntryAndTheMailSettings) {
+  if (!krnhtest::PhoneBook::Installed(krnhtest::PbLayout::kFull)) GTEST_SKIP() << "no test phone book beside the program";
+  krnhtest::PhoneBook book;
   ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, "FINDPOPAREACODE", "212"));
   ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, "FINDPOPNUMBER", "718-555-0123"));
   ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, "REGISTERED", "NO"));
   Run(std::string("MODE=Add User\n") + kAccount + kPop3);
+
   EXPECT_EQ("10.0.0.2", Ini("DNS2"));
   EXPECT_EQ("kestrune.net", Ini("DOMAIN"));
   EXPECT_EQ("pop.kestrune.net", Ini("POP3"));
@@ -159,6 +178,27 @@ TEST_F(RunTest, AccountFromTheFileReachesTheRecord) {
   EXPECT_EQ("http://www.kestrune.net/", Ini("HOMEPAGE"));
   EXPECT_EQ(3u, Ini("ENCRYPT_REGPASSWORD").size());
   EXPECT_EQ("718-555-0123", Ini("FINDPOPNUMBER"));
+
+  // The dial-up entry gets the split number, the name servers and the account.
+  krnhtest::PbEntry entry;
+  ASSERT_TRUE(book.FindEntry("Kestrune Network", &entry));
+  ASSERT_GE(entry.entry.size(), sizeof(RASENTRY));
+  RASENTRY ras;
+  memcpy(&ras, entry.entry.data(), sizeof ras);
+  EXPECT_STREQ("718", ras.szAreaCode);
+  EXPECT_STREQ("555-0123", ras.szLocalPhoneNumber);
+  EXPECT_EQ(10, ras.ipaddrDns.a);
+  EXPECT_EQ(1, ras.ipaddrDns.d);
+  EXPECT_EQ(2, ras.ipaddrDnsAlt.d);
+  ASSERT_TRUE(entry.hasDialParams);
+  ASSERT_GE(entry.dialParams.size(), sizeof(RASDIALPARAMS));
+  RASDIALPARAMS dial;
+  memcpy(&dial, entry.dialParams.data(), sizeof dial);
+  EXPECT_STREQ("jsmith", dial.szUserName);
+  EXPECT_STREQ("pw", dial.szPassword);
+
+  // Navigator's mail password is the account's password field.
+  EXPECT_EQ("pw", RegText(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Mail", "POP Password"));
 }
 
 // Nothing at all happens unless the file can be read.
