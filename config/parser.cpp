@@ -1,67 +1,36 @@
 #include "config/bookmarks.h"
+#include "config/config_keys.h"
 #include "config/settings.h"
 #include "platform/files.h"
 
 namespace {
 
-enum KeyEffect {
-  kMode,
-  kName,
-  kPassword,
-  kPrimary,
-  kSecondary,
-  kHome,
-  kDomain,
-  kSmtp,
-  kPop3,
-  kNntp,
-  kNextUrl,
-  kFolder,
-  kBook,
-  kBookEnd,
-};
-
-struct Key {
-  const char* text;
-  int length;
-  KeyEffect effect;
-};
-
-// Tested in this order: the first key found anywhere in a line decides what the line is,
-// so a password holding "MODE=" is a mode line and "USERNAME=" is a name line.
-const Key kKeys[] = {
-    {"MODE=", 5, kMode},         {"NAME=", 5, kName},      {"LOGIN=", 6, kName},
-    {"PASSWORD=", 9, kPassword}, {"PRIMARY=", 8, kPrimary}, {"SECONDARY=", 10, kSecondary},
-    {"HOME=", 5, kHome},         {"DOMAIN=", 7, kDomain},  {"SMTP=", 5, kSmtp},
-    {"POP3=", 5, kPop3},         {"NNTP=", 5, kNntp},      {"NextURL=", 8, kNextUrl},
-    {"FOLDER=", 7, kFolder},     {"BOOK=", 5, kBook},      {"BOOKEND=", 8, kBookEnd},
-};
-
+// The first key of the table found anywhere in the line decides what the line is
+// (config_keys.h), so a password holding "MODE=" is a mode line.
 void ApplyLine(const CString& line, ConfigSettings& settings, BookmarkState& bookmarks) {
-  for (const Key& key : kKeys) {
-    int at = line.Find(key.text);
-    if (at < 0) continue;
-    CString value = line.Mid(at + key.length);
-    switch (key.effect) {
-      case kMode: settings.configMode = value; break;
-      case kName: settings.loginName = value; break;
-      case kPassword: settings.password = value; break;
-      case kPrimary: settings.primaryDns = value; break;
-      case kSecondary: settings.secondaryDns = value; break;
-      case kHome: settings.homePage = value; break;
-      case kDomain: settings.mailDomain = value; break;
-      case kSmtp: settings.smtpServer = value; break;
-      case kPop3:
-        settings.pop3Server = value;
-        settings.pop3Given = true;
-        break;
-      case kNntp: settings.nntpServer = value; break;
-      case kNextUrl: settings.nextUrl = value; break;
-      case kFolder: AddBookmarkFolder(bookmarks, value); break;
-      case kBook: AddBookmark(bookmarks, value); break;
-      case kBookEnd: EndBookmarkFolder(bookmarks); break;
-    }
-    return;
+  int at = 0;
+  int key = FindDecidingKey(line, &at);
+  if (key < 0) return;
+  CString value = line.Mid(at + kConfigKeys[key].length);
+  switch (key) {
+    case kKeyMode: settings.configMode = value; break;
+    case kKeyName:
+    case kKeyLogin: settings.loginName = value; break;
+    case kKeyPassword: settings.password = value; break;
+    case kKeyPrimary: settings.primaryDns = value; break;
+    case kKeySecondary: settings.secondaryDns = value; break;
+    case kKeyHome: settings.homePage = value; break;
+    case kKeyDomain: settings.mailDomain = value; break;
+    case kKeySmtp: settings.smtpServer = value; break;
+    case kKeyPop3:
+      settings.pop3Server = value;
+      settings.pop3Given = true;
+      break;
+    case kKeyNntp: settings.nntpServer = value; break;
+    case kKeyNextUrl: settings.nextUrl = value; break;
+    case kKeyFolder: AddBookmarkFolder(bookmarks, value); break;
+    case kKeyBook: AddBookmark(bookmarks, value); break;
+    case kKeyBookEnd: EndBookmarkFolder(bookmarks); break;
   }
 }
 
