@@ -53,6 +53,21 @@ TEST_F(BookmarkTest, SecondRunWithTheSameFileAppendsNothingAndWritesTheShortcuts
   EXPECT_EQ(Shortcut("http://help.kestrune.example/support"), Bytes(kFav + "\\Kestrune\\Help.url"));
 }
 
+TEST_F(BookmarkTest, SecondRunWithAFolderNamedWithASlashAppendsNothing) {
+  Run({"FOLDER=Kestrune/Network", "BOOK=http://www.kestrune.example/, Kestrune Home", "BOOKEND="});
+  ASSERT_EQ(kOpen + Header("KestruneNetwork") + BookLine("http://www.kestrune.example/", "Kestrune Home") + kEnd +
+                kClose,
+            Appended());
+  const std::string afterFirst = Bytes(kBookFile);
+  BookmarkState second;
+  LoadExistingBookmarks(second);
+  AddBookmarkFolder(second, "Kestrune/Network");
+  AddBookmark(second, "http://www.kestrune.example/, Kestrune Home");
+  EndBookmarkFolder(second);
+  FinishBookmarks(second);
+  EXPECT_EQ(afterFirst, Bytes(kBookFile));
+}
+
 // Every literal is on disk as soon as its step returns: the file is opened and closed
 // around each one and never held between lines.
 TEST_F(BookmarkTest, EachLiteralIsWrittenAndClosedWithinItsStep) {
@@ -161,8 +176,9 @@ struct FolderCase {
 const FolderCase kFolderCases[] = {
     {"Plain", nullptr, "Kestrune", "Kestrune", "Kestrune", true, "Kestrune\\Bee.url"},
     {"OneSlashIsRemoved", nullptr, "Kes/trune", "Kestrune", "Kestrune", true, "Kestrune\\Bee.url"},
-    // The search looks for the name as written, "/" included.
-    {"JoinedNameAlreadyPresent", "<DT><H3>Kestrune</H3>\r\n", "Kes/trune", "Kestrune", "Kestrune", true,
+    // The search looks for the name as written, "/" included, and for the name the
+    // header is written with, so that an earlier run's header is found.
+    {"JoinedNameAlreadyPresent", "<DT><H3>Kestrune</H3>\r\n", "Kes/trune", "Kestrune", nullptr, false,
      "Kestrune\\Bee.url"},
     {"NameWithSlashAlreadyPresent", "<DT><H3>Kes/trune</H3>\r\n", "Kes/trune", "Kestrune", nullptr, false,
      "Kestrune\\Bee.url"},
