@@ -9,7 +9,7 @@ namespace {
 
 const int kTableSize = 20;
 
-// Profile reads of the record: at most 298 characters, as the host software writes them.
+// Profile reads of the record take at most 298 characters.
 const int kIniReadLimit = 299;
 
 void ReadHostValue(const char* key, const char* hostIniPath, char* value /* 500 bytes */) {
