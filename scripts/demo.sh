@@ -1,50 +1,57 @@
 #!/usr/bin/env bash
-# The demo: the built module loaded by the browser program under Wine, with one
-# sign-up file delivered to it. `make demo` builds both targets and prepares the
-# Wine prefix first.
+# The demo: a fresh subscriber machine in a throwaway Wine prefix, the built module loaded
+# by the browser program, examples/signup.acf delivered to it, and a report of every change
+# the run made. `make demo` builds both targets first.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=$top/build/wineprefix
+export WINEPREFIX=$top/build/demo-prefix
 export WINEARCH=win32
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
+# The test phone book beside the browser stands in for the system's phone-book library.
+export WINEDLLOVERRIDES="rasapi32,rnaph=n,b;mscoree,mshtml=;winemenubuilder.exe=d"
 
-dll=$top/build/win32/NPKRNH.DLL
-browser=$top/build/win32/krnh-browser.exe
+build=${KRNH_BUILD:-$top/build/win32}
+dll=$build/NPKRNH.DLL
+browser=$build/demo/krnh-browser.exe
 sample=$top/examples/signup.acf
 for f in "$dll" "$browser" "$sample"; do
   [ -f "$f" ] || { echo "demo: $f is missing (run make demo)" >&2; exit 1; }
 done
-[ -f "$WINEPREFIX/.krnh-ready" ] || bash "$top/scripts/wine-prefix.sh"
 
-# The module deletes the file it is given, as it does a browser's download; it gets
-# a copy on the prefix's C: drive.
+echo "== A fresh machine: a new Wine prefix in build/demo-prefix"
+wineserver -k </dev/null >/dev/null 2>&1 || true
+rm -rf "$WINEPREFIX"
+bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
+
+# The module deletes the file it is given, as it does a browser's download: it gets a copy.
 drop=$WINEPREFIX/drive_c/krnh-demo
 mkdir -p "$drop"
 cp "$sample" "$drop/signup.acf"
-# A record left by an earlier run would hide what this one writes.
-windir=$WINEPREFIX/drive_c/windows
-find "$windir" -maxdepth 1 -iname hostcfg.ini -delete
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "== NPKRNH.DLL: $(stat -c %s "$dll") bytes"
-echo "== The sign-up file ($sample):"
-sed 's/^/   /' "$sample"
+echo "== The sign-up file ($sample), as the provider's pages send it:"
+sed 's/^PASSWORD=.*/PASSWORD=********/; s/^/   /' "$sample"
 echo
+out=$(mktemp)
 status=0
-wine "$browser" "$(winpath "$dll")" 'C:\krnh-demo\signup.acf' "Kestrune Sign-up" </dev/null 2>&1 |
-  tr -d '\r' || status=$?
-echo
-if [ -e "$drop/signup.acf" ]; then
-  echo "== The delivered copy is still there: the module did not take it"
-else
-  echo "== The delivered copy was read and deleted by the module"
+wine "$browser" --sample-machine --report "$(winpath "$dll")" 'C:\krnh-demo\signup.acf' "Kestrune Sign-up" \
+  </dev/null 2>&1 | tr -d '\r' | tee "$out" || status=$?
+
+# krnh preview runs the same file on the simulated machine: its report must agree.
+krnh=$top/build/host/bin/krnh
+if [ -x "$krnh" ]; then
+  echo
+  wine_changes=$(sed -n '/^What the run changed:/,$p' "$out" | tail -n +3)
+  preview_changes=$("$krnh" preview "$sample" | tail -n +3)
+  if [ "$wine_changes" == "$preview_changes" ]; then
+    echo "== krnh preview of $sample on the simulated machine reports exactly these changes"
+  else
+    echo "== krnh preview reports differently:"
+    diff <(echo "$wine_changes") <(echo "$preview_changes") || true
+    status=1
+  fi
 fi
-ini=$(find "$windir" -maxdepth 1 -iname hostcfg.ini | head -1)
-if [ -n "$ini" ]; then
-  echo "== The host software's record (C:\\windows\\$(basename "$ini")):"
-  tr -d '\r' <"$ini" | sed 's/^/   /'
-else
-  echo "== No host software record (C:\\windows\\hostcfg.ini) was written"
-fi
+rm -f "$out"
+wineserver -k </dev/null >/dev/null 2>&1 || true
 exit $status

@@ -1,11 +1,12 @@
 # The test phone book as Windows libraries: krnh_phonebook_dlls(<layout> <dir>) builds
-# rasapi32.dll and rnaph.dll from support/phonebook.cpp into <dir>, exporting the names
+# rasapi32.dll and rnaph.dll from support/phonebook.cpp into <dir> ([suffix] tells the targets
+# of a second folder of the same layout apart), exporting the names
 # of that layout (full, rnaph, neither, suffixed; see support/phonebook.h). A process
 # loads one rasapi32.dll, so each layout needs a folder of its own.
-set(KRNH_PHONEBOOK_SOURCE ${CMAKE_CURRENT_LIST_DIR}/phonebook.cpp)
+set(KRNH_PHONEBOOK_SOURCE ${CMAKE_CURRENT_LIST_DIR}/phonebook.cpp CACHE INTERNAL "")
 set(KRNH_PHONEBOOK_ENTRIES
   RasGetEntryProperties@24 RasSetEntryProperties@24 RasValidateEntryName@8 RasRenameEntry@12
-  RasDeleteEntry@8 RasGetCountryInfo@8 RasEnumDevices@12)
+  RasDeleteEntry@8 RasGetCountryInfo@8 RasEnumDevices@12 CACHE INTERNAL "")
 
 function(krnh_phonebook_dlls layout dir)
   set(ids full 1 rnaph 2 neither 3 suffixed 4)
@@ -36,7 +37,7 @@ function(krnh_phonebook_dlls layout dir)
     string(APPEND def "  TestPhoneBook_Layout\n")
     set(def_file ${CMAKE_BINARY_DIR}/phonebook/${layout}/${dll}.def)
     file(CONFIGURE OUTPUT ${def_file} CONTENT "${def}")
-    set(target phonebook_${layout}_${dll})
+    set(target phonebook_${layout}_${dll}${ARGV2})
     add_library(${target} MODULE ${KRNH_PHONEBOOK_SOURCE} ${def_file})
     target_compile_definitions(${target} PRIVATE KRNH_PHONEBOOK_DLL=${index} KRNH_PHONEBOOK_LAYOUT=${layout_id})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -2,17 +2,26 @@
 // data, opens a frame window "Netscape - <page title>" and drives one instance
 // through a file delivered as NP_ASFILE, printing each step.
 //
-//   krnh-browser <module.dll> <file> [page title]
+//   krnh-browser [--sample-machine] [--report] <module.dll> <file> [page title]
+//
+// --sample-machine sets this machine up as the demo's subscriber machine first (meant for
+// a throwaway Wine prefix); --report prints every change the run made afterwards.
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "inspect/sample_machine.h"
+#include "inspect/signup_report.h"
+#include "support/phonebook.h"
 #include "support/test_browser.h"
 
 namespace {
 
 HHOOK g_hook = nullptr;
+std::vector<std::string> g_boxes;
 
 // A plug-in's message box must not wait for a user who is not there: print it and
 // answer OK, as the user would.
@@ -32,6 +41,7 @@ LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
       }
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       printf("  message box \"%s\": %s  [answered OK]\n", caption, text.c_str());
+      g_boxes.push_back(text);
       fflush(stdout);
       PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
     }
@@ -47,13 +57,47 @@ void Say(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: krnh-browser <module.dll> <file> [page title]\n");
+  bool sampleMachine = false, report = false;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
+    std::string option = argv[first];
+    if (option == "--sample-machine") {
+      sampleMachine = true;
+    } else if (option == "--report") {
+      report = true;
+    } else {
+      fprintf(stderr, "krnh-browser: unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
+  if (argc - first < 2) {
+    fprintf(stderr, "usage: krnh-browser [--sample-machine] [--report] <module.dll> <file> [page title]\n");
     return 2;
   }
-  const std::string module = krnhtest::WindowsPath(argv[1]);
-  const std::string file = krnhtest::WindowsPath(argv[2]);
-  const std::string title = argc > 3 ? argv[3] : "Kestrune Sign-up";
+  const std::string module = krnhtest::WindowsPath(argv[first]);
+  const std::string file = krnhtest::WindowsPath(argv[first + 1]);
+  const std::string title = argc > first + 2 ? argv[first + 2] : "Kestrune Sign-up";
+
+  std::unique_ptr<krnhtest::PhoneBook> phoneBook;
+  if (sampleMachine) {
+    Say("Setting the sample subscriber machine up:");
+    if (!krnh::PrepareSampleMachine()) {
+      Say("  a part of the sample machine could not be made");
+      return 1;
+    }
+    const krnh::SampleMachine& s = krnh::Sample();
+    Say("  host software in " + s.hostDir + " (hostcfg.ini: REGISTERED=NO, access number 555-0142)");
+    Say("  Navigator's bookmark file " + s.bookmarkFile + ", Favorites in " + s.favorites);
+    phoneBook.reset(new krnhtest::PhoneBook());
+    Say("  phone book with one modem, \"Standard Modem\"");
+  }
+  krnh::Watch watch;
+  krnh::MachineState before;
+  if (report) {
+    watch = krnh::DiscoverWatch();
+    before = krnh::Capture(watch);
+  }
+  bool closed = false;
 
   Say("Registration data of " + module + ":");
   krnhtest::Registration reg;
@@ -93,7 +137,8 @@ int main(int argc, char** argv) {
     if (!browser.RunInstance(file)) status = 1;
 
     Say("Back in the browser's message loop:");
-    if (browser.PumpMessages())
+    closed = browser.PumpMessages();
+    if (closed)
       Say("  the module closed the browser window (WM_CLOSE)");
     else
       Say("  the browser window is still open");
@@ -102,5 +147,20 @@ int main(int argc, char** argv) {
   }
   Say("  module unloaded");
   if (g_hook) UnhookWindowsHookEx(g_hook);
+
+  if (report) {
+    krnh::RunOutcome outcome;
+    outcome.deliveredFileGone = GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES;
+    outcome.browserWindowClosed = closed;
+    outcome.messageBoxes = g_boxes;
+    if (phoneBook)
+      for (const krnhtest::PbEntry& e : phoneBook->Entries())
+        outcome.dialEntries.push_back(krnh::DialEntryFromRecords(
+            e.name, e.entry, e.hasDialParams ? e.dialParams : std::vector<unsigned char>()));
+    Say("");
+    Say("What the run changed:");
+    Say("");
+    fputs(krnh::SignupReport(watch, before, krnh::Capture(watch), outcome).c_str(), stdout);
+  }
   return status;
 }

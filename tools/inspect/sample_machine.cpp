@@ -80,6 +80,11 @@ bool PrepareSampleMachine() {
   ok &= MakeDirs(s.favorites);
   ok &= SetString(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                   "Favorites", s.favorites);
+  ok &= SetString(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
+                  "http://home.microsoft.com/");
+  // Keys any Windows machine has, so a report shows the same on both kinds of machine.
+  ok &= CreateKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+  ok &= CreateKey(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock");
   ok &= CreateKey(HKEY_CURRENT_USER, "RemoteAccess");
   ok &= CreateKey(HKEY_USERS, ".Default\\RemoteAccess");
   return ok;

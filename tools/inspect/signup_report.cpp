@@ -100,8 +100,12 @@ std::string SignupReport(const Watch& watch, const MachineState& before, const M
 
   out << "Messages shown: ";
   if (outcome.messageBoxes.empty()) out << "none\n";
-  for (size_t i = 0; i < outcome.messageBoxes.size(); ++i)
-    out << (i ? "                " : "") << "\"" << outcome.messageBoxes[i] << "\"\n";
+  for (size_t i = 0; i < outcome.messageBoxes.size(); ++i) {
+    // A box shows no trailing line break; the text is given as shown.
+    std::string text = outcome.messageBoxes[i];
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    out << (i ? "                " : "") << "\"" << text << "\"\n";
+  }
   out << "Delivered file: " << (outcome.deliveredFileGone ? "deleted" : "still there") << "\n";
   out << "Browser window: " << (outcome.browserWindowClosed ? "closed (WM_CLOSE)" : "left open") << "\n";
   return out.str();
