@@ -47,8 +47,9 @@ const SampleMachine& Sample() {
   return sample;
 }
 
-bool PrepareSampleMachine() {
-  const SampleMachine& s = Sample();
+bool PrepareSampleMachine() { return PrepareMachine(Sample()); }
+
+bool PrepareMachine(const SampleMachine& s) {
   bool ok = true;
   ok &= SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", "",
                   s.browserPath);
@@ -65,7 +66,7 @@ bool PrepareSampleMachine() {
                   "\n"
                   "[Host]\n"
                   "Version=3.1\n");
-  ok &= MakeDirs("C:\\Program Files\\Netscape\\Navigator");
+  ok &= MakeDirs(s.bookmarkFile.substr(0, s.bookmarkFile.rfind('\\')));
   ok &= WriteText(s.bookmarkFile,
                   "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                   "<TITLE>Bookmarks</TITLE>\n"

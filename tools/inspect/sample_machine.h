@@ -18,7 +18,9 @@ struct SampleMachine {
 };
 
 const SampleMachine& Sample();
-// Sets the sample machine up; false when a part of it could not be made.
+// Sets a machine up with this layout; false when a part of it could not be made.
+bool PrepareMachine(const SampleMachine& layout);
+// The same with the demo's own layout.
 bool PrepareSampleMachine();
 // What a sign-up run is expected to touch on any machine: the keys of every program it
 // configures, the host INI file, the bookmark file and the Favorites folder.

@@ -1,0 +1,257 @@
+// Complete sign-ups on a prepared subscriber machine, through the plug-in interface, with
+// every result read back through Win32. Under Wine the module is the built NPKRNH.DLL.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "inspect/sample_machine.h"
+#include "support/machine.h"
+#include "support/phonebook.h"
+#include "support/test_browser.h"
+
+using krnhtest::Machine;
+
+namespace {
+
+const char* kRoot = "C:\\krnhtest";
+const char* kDelivered = "C:\\krnhtest\\download\\KRNH0001.acf";
+
+krnh::SampleMachine Layout() {
+  krnh::SampleMachine s;
+  s.hostDir = std::string(kRoot) + "\\Kestrune\\";
+  s.hostIni = s.hostDir + "hostcfg.ini";
+  s.bookmarkFile = std::string(kRoot) + "\\Netscape\\bookmark.htm";
+  s.favorites = std::string(kRoot) + "\\Favorites";
+  return s;
+}
+
+const char* kInternetSettings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+const char* kIeMain = "Software\\Microsoft\\Internet Explorer\\Main";
+const char* kNavMail = "Software\\Netscape\\Netscape Navigator\\Mail";
+const char* kImnMail = "Software\\Microsoft\\Internet Mail and News\\Mail";
+
+std::string SignupFile(const std::string& mode, bool pop3) {
+  std::string f;
+  if (!mode.empty()) f += "MODE=" + mode + "\r\n";
+  f += "LOGIN=jsample\r\nPASSWORD=Tr1al-only\r\nPRIMARY=192.0.2.53\r\nSECONDARY=192.0.2.54\r\n"
+       "HOME=http://www.kestrune.net/welcome/\r\nDOMAIN=kestrune.net\r\nSMTP=mail.kestrune.net\r\n";
+  if (pop3) f += "POP3=pop.kestrune.net\r\n";
+  f += "NNTP=news.kestrune.net\r\nFOLDER=Kestrune\r\nBOOK=http://www.kestrune.net/, Kestrune Home\r\n"
+       "BOOK=http://support.kestrune.net/, Kestrune Support\r\nBOOKEND=\r\n";
+  return f;
+}
+
+const char* kAppended =
+    "<DL><p>\r\n"
+    "<DT><H3>Kestrune</H3><DL><P>\r\n"
+    "    <DT><A HREF=\"http://www.kestrune.net/\">Kestrune Home</A>\r\n"
+    "    <DT><A HREF=\"http://support.kestrune.net/\">Kestrune Support</A>\r\n"
+    "  </DL><P>\r\n"
+    "<DL><p>\r\n";
+
+std::string Text(HKEY root, const std::string& path, const std::string& name, DWORD* type = nullptr) {
+  DWORD t = 0;
+  std::string bytes;
+  if (!Machine::ReadValue(root, path, name, &t, &bytes)) return "<missing>";
+  if (type) *type = t;
+  return bytes;
+}
+
+class SignUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(krnh::PrepareMachine(Layout()));
+    ASSERT_TRUE(Machine::MakeDirs(std::string(kRoot) + "\\download"));
+    ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &bookmarksBefore_));
+    phoneBook_.reset(new krnhtest::PhoneBook());
+  }
+
+  // One delivery through a browser that loads the module, as a browser does.
+  void Deliver(const std::string& file) {
+    ASSERT_TRUE(Machine::WriteFile(kDelivered, file));
+    krnhtest::TestBrowser browser;
+    if (krnhtest::OnHost()) {
+      browser.UseEntryPoints(krnhtest::LinkedEntryPoints());
+    } else {
+      const char* dll = getenv("KRNH_DLL");
+      ASSERT_NE(nullptr, dll);
+      std::string error;
+      ASSERT_TRUE(browser.LoadModule(krnhtest::WindowsPath(dll), &error)) << error;
+    }
+    ASSERT_EQ(NPERR_NO_ERROR, browser.Start());
+    browser.OpenFrame("Kestrune Sign-up");
+    ASSERT_TRUE(browser.RunInstance(kDelivered));
+    closed_ = browser.PumpMessages();
+  }
+
+  std::string Ini(const std::string& key) { return Machine::ReadIni(Layout().hostIni, "User Information", key); }
+
+  void ExpectAccountRecorded(const std::string& registered) {
+    EXPECT_EQ(registered, Ini("REGISTERED"));
+    EXPECT_EQ("192.0.2.53", Ini("DNS1"));
+    EXPECT_EQ("192.0.2.54", Ini("DNS2"));
+    EXPECT_EQ("jsample", Ini("REGUSERID"));
+    EXPECT_EQ("http://www.kestrune.net/welcome/", Ini("HOMEPAGE"));
+    std::string scrambled = Ini("ENCRYPT_REGPASSWORD");
+    ASSERT_EQ(11u, scrambled.size());
+    EXPECT_NE(std::string::npos, std::string("!\"#$%&'()*+,-./01234").find(scrambled[0]));
+    EXPECT_EQ("212", Ini("FINDPOPAREACODE"));  // the host software's own keys stay
+    // The dial-up entry, with the host software's access number and the saved login.
+    krnhtest::PbEntry entry;
+    ASSERT_TRUE(phoneBook_->FindEntry("Kestrune Network", &entry));
+    ASSERT_TRUE(entry.hasDialParams);
+    RASENTRY e;
+    memcpy(&e, entry.entry.data(), sizeof e);
+    EXPECT_STREQ("Standard Modem", e.szDeviceName);
+    EXPECT_STREQ("modem", e.szDeviceType);
+    EXPECT_STREQ("212", e.szAreaCode);
+    EXPECT_STREQ("555-0142", e.szLocalPhoneNumber);
+    EXPECT_EQ(192, e.ipaddrDns.a);
+    EXPECT_EQ(54, e.ipaddrDnsAlt.d);
+    RASDIALPARAMS p;
+    memcpy(&p, entry.dialParams.data(), sizeof p);
+    EXPECT_STREQ("jsample", p.szUserName);
+    EXPECT_STREQ("Tr1al-only", p.szPassword);
+    // Browser settings, read back with their types.
+    DWORD type = 0;
+    EXPECT_EQ(std::string("http://www.kestrune.net/welcome/\0", 33), Text(HKEY_CURRENT_USER, kIeMain, "Start Page", &type));
+    EXPECT_EQ((DWORD)REG_SZ, type);
+    EXPECT_EQ(std::string("Low\0", 4),
+              Text(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Security", "Viewing_Security"));
+    EXPECT_EQ(std::string("http://www.kestrune.net/welcome/\0", 33),
+              Text(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Main", "Home Page"));
+  }
+
+  void ExpectMailSettings(bool written) {
+    if (!written) {
+      EXPECT_FALSE(Machine::KeyExists(HKEY_CURRENT_USER, kImnMail));
+      EXPECT_FALSE(Machine::KeyExists(HKEY_CURRENT_USER, kNavMail));
+      return;
+    }
+    EXPECT_EQ(std::string("pop.kestrune.net\0", 17), Text(HKEY_CURRENT_USER, kImnMail, "Default POP3 Server"));
+    EXPECT_EQ(std::string("jsample@kestrune.net\0", 21), Text(HKEY_CURRENT_USER, kImnMail, "Sender Email"));
+    EXPECT_EQ(std::string("Tr1al-only\0", 11), Text(HKEY_CURRENT_USER, kNavMail, "POP Password"));
+    EXPECT_EQ(std::string("Tr1al-only\0", 11), Text(HKEY_USERS, kNavMail, "POP Password"));
+  }
+
+  void ExpectAutodial(const char* state) {
+    std::string enable = Text(HKEY_CURRENT_USER, kInternetSettings, "EnableAutodial");
+    std::string profile = Text(HKEY_CURRENT_USER, "RemoteAccess", "InternetProfile");
+    std::string defaultProfile = Text(HKEY_USERS, ".Default\\RemoteAccess", "InternetProfile");
+    if (std::string(state) == "on") {
+      EXPECT_EQ(std::string("\x01\0\0\0", 4), enable);
+      EXPECT_EQ(std::string("Kestrune Network\0", 17), profile);
+      EXPECT_EQ(std::string("Kestrune Network\0", 17), defaultProfile);
+    } else if (std::string(state) == "off") {
+      EXPECT_EQ(std::string("\0\0\0\0", 4), enable);
+      EXPECT_EQ(std::string("\0", 1), profile);
+      EXPECT_EQ(std::string("\0", 1), defaultProfile);
+    } else {
+      EXPECT_EQ("<missing>", enable);
+      EXPECT_EQ("<missing>", profile);
+    }
+  }
+
+  void ExpectBookmarksAndFavorites(const std::string& appended) {
+    std::string now;
+    ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &now));
+    EXPECT_EQ(bookmarksBefore_ + appended, now);
+    EXPECT_EQ((std::vector<std::string>{"Kestrune\\", "Kestrune\\Kestrune Home.url", "Kestrune\\Kestrune Support.url"}),
+              Machine::ListTree(Layout().favorites));
+    std::string shortcut;
+    ASSERT_TRUE(Machine::ReadFile(Layout().favorites + "\\Kestrune\\Kestrune Home.url", &shortcut));
+    EXPECT_EQ("[InternetShortcut]\r\nURL=http://www.kestrune.net/\r\n", shortcut);
+  }
+
+  std::string bookmarksBefore_;
+  bool closed_ = false;
+  std::unique_ptr<krnhtest::PhoneBook> phoneBook_;
+  Machine machine_;
+};
+
+TEST_F(SignUp, ConfigurationOfAFullAccount) {
+  Deliver(SignupFile("Configuration", true));
+  EXPECT_FALSE(Machine::Exists(kDelivered));
+  ExpectAccountRecorded("FULL");
+  EXPECT_EQ("<missing>", Ini("USERCHOICE"));  // a full account records no choice
+  ExpectMailSettings(true);
+  ExpectAutodial("on");
+  ExpectBookmarksAndFavorites(kAppended);
+  EXPECT_TRUE(closed_);
+  EXPECT_TRUE(machine_.MessageBoxes().empty());
+}
+
+TEST_F(SignUp, ConfigurationWithoutPop3) {
+  Deliver(SignupFile("Configuration", false));
+  EXPECT_FALSE(Machine::Exists(kDelivered));
+  ExpectAccountRecorded("YES");
+  EXPECT_EQ("accept", Ini("USERCHOICE"));
+  ExpectMailSettings(false);
+  ExpectAutodial("on");
+  ExpectBookmarksAndFavorites(kAppended);
+  EXPECT_TRUE(closed_);
+}
+
+TEST_F(SignUp, AddUser) {
+  Deliver(SignupFile("Add User", true));
+  ExpectAccountRecorded("FULL");
+  EXPECT_EQ("acceptfull", Ini("USERCHOICE"));
+  ExpectMailSettings(true);
+  ExpectAutodial("on");
+  EXPECT_TRUE(closed_);
+}
+
+TEST_F(SignUp, CancelKeepsTheBookmarksAndSwitchesAutodialOff) {
+  Deliver(SignupFile("Cancel", true));
+  EXPECT_FALSE(Machine::Exists(kDelivered));
+  EXPECT_EQ("NO", Ini("REGISTERED"));  // not read, not written
+  EXPECT_EQ("<missing>", Ini("REGUSERID"));
+  EXPECT_EQ("reject", Ini("USERCHOICE"));
+  EXPECT_TRUE(phoneBook_->Entries().empty());
+  ExpectMailSettings(false);
+  ExpectAutodial("off");
+  ExpectBookmarksAndFavorites(kAppended);
+  EXPECT_TRUE(closed_);
+}
+
+TEST_F(SignUp, NoModeAppliesTheAccountButLeavesTheRestAlone) {
+  Deliver(SignupFile("", true));
+  ExpectAccountRecorded("FULL");  // "REGISTERED" was NO
+  EXPECT_EQ("<missing>", Ini("USERCHOICE"));
+  ExpectAutodial("unchanged");
+  ExpectBookmarksAndFavorites(kAppended);
+  EXPECT_FALSE(closed_);
+}
+
+TEST_F(SignUp, SecondRunOfTheSameFile) {
+  Deliver(SignupFile("Configuration", true));
+  ASSERT_TRUE(closed_);
+  std::string afterFirst;
+  ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &afterFirst));
+  // The subscriber changes a setting; a full account is not applied again.
+  ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kIeMain, "Start Page", "http://elsewhere/"));
+  ASSERT_TRUE(Machine::DeleteTree(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Mail"));
+
+  Deliver(SignupFile("Configuration", true));
+  EXPECT_FALSE(Machine::Exists(kDelivered));
+  std::string afterSecond;
+  ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &afterSecond));
+  EXPECT_EQ(afterFirst, afterSecond);  // every name is found: nothing appended
+  EXPECT_EQ(3u, Machine::ListTree(Layout().favorites).size());
+  EXPECT_EQ("FULL", Ini("REGISTERED"));
+  EXPECT_EQ(std::string("http://elsewhere/\0", 18), Text(HKEY_CURRENT_USER, kIeMain, "Start Page"));
+  EXPECT_FALSE(Machine::KeyExists(HKEY_CURRENT_USER, kNavMail));
+  EXPECT_EQ(1u, phoneBook_->Entries().size());
+  ExpectAutodial("on");
+  EXPECT_TRUE(closed_);
+}
+
+TEST_F(SignUp, HostOnly_NoKeyHandleLeftOpenAfterAFullRun) {
+  if (!krnhtest::OnHost()) GTEST_SKIP() << "only the simulated registry counts key handles";
+  Deliver(SignupFile("Configuration", true));
+  EXPECT_EQ(0, Machine::OpenKeyHandles());
+}
+
+}  // namespace
