@@ -4,7 +4,7 @@ export WINEPREFIX := $(CURDIR)/build/wineprefix
 export WINEARCH := win32
 export WINEDEBUG := -all
 
-.PHONY: deps build build-host build-win32 test test-host test-win32 demo wine-prefix clean
+.PHONY: deps build build-host build-win32 test test-host test-win32 demo bench wine-prefix clean
 
 deps:
 	@bash scripts/deps.sh
@@ -35,6 +35,10 @@ test: deps
 demo: deps
 	@$(MAKE) --no-print-directory -j3 build-host build-win32 wine-prefix
 	@bash scripts/demo.sh
+
+bench: deps
+	@$(MAKE) --no-print-directory -j2 build-host build-win32
+	@bash scripts/bench.sh
 
 clean:
 	rm -rf build
