@@ -132,7 +132,7 @@ int StreamClose(void* cookie) {
 
 // The Windows runtime's mode letters: r, w or a first, then "+", "b" or "t" in any order.
 bool ParseMode(const char* mode, int* flags, bool* text, const char** cookieMode) {
-  if (!mode) return false;
+  if (!mode || !*mode) return false;
   bool plus = false, binary = false, textSeen = false;
   for (const char* p = mode + 1; *p; ++p) {
     if (*p == '+') {

@@ -63,8 +63,10 @@ Profile Parse(const std::string& bytes) {
   Profile p;
   size_t i = 0;
   while (i < bytes.size()) {
-    size_t nl = bytes.find('\n', i);
+    // A line ends at CR LF, at LF or at a lone CR.
+    size_t nl = bytes.find_first_of("\r\n", i);
     size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
+    if (nl != std::string::npos && bytes[nl] == '\r' && nl + 1 < bytes.size() && bytes[nl + 1] == '\n') end++;
     p.lines.push_back(Classify(bytes.substr(i, end - i)));
     i = end;
   }
@@ -274,10 +276,11 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         lines[(size_t)keyLine] = Classify(text);
       } else if (firstSection >= 0) {
         Line& before = lines[(size_t)lastOfSection];
-        if (before.raw.empty() || before.raw.back() != '\n') before.raw += "\r\n";
+        if (before.raw.empty() || (before.raw.back() != '\n' && before.raw.back() != '\r')) before.raw += "\r\n";
         lines.insert(lines.begin() + lastOfSection + 1, Classify(text));
       } else {
-        if (!lines.empty() && (lines.back().raw.empty() || lines.back().raw.back() != '\n')) lines.back().raw += "\r\n";
+        if (!lines.empty() && (lines.back().raw.empty() || (lines.back().raw.back() != '\n' && lines.back().raw.back() != '\r')))
+          lines.back().raw += "\r\n";
         lines.push_back(Classify("[" + section + "]\r\n"));
         lines.push_back(Classify(text));
       }

@@ -1,0 +1,501 @@
+// The registry calls as Windows NT answers them: opening never creates, creating makes
+// the whole path, names without case, exact bytes, counted handles, deleted keys.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "winsim_test.h"
+
+namespace {
+
+using winsimtest::WinsimTest;
+
+class RegistryTest : public WinsimTest {
+ protected:
+  HKEY Create(HKEY root, const char* path) {
+    HKEY h = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyA(root, path, &h)) << path;
+    return h;
+  }
+  bool Exists(HKEY root, const char* path) {
+    HKEY h = nullptr;
+    if (RegOpenKeyA(root, path, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+  }
+  void SetBytes(HKEY h, const char* name, DWORD type, const std::string& bytes) {
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(h, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), (DWORD)bytes.size()));
+  }
+  std::string Bytes(HKEY h, const char* name, DWORD* type = nullptr) {
+    DWORD size = 0;
+    if (RegQueryValueExA(h, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) return "<missing>";
+    std::string data(size, '\0');
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, name, nullptr, type, reinterpret_cast<BYTE*>(&data[0]), &size));
+    data.resize(size);
+    return data;
+  }
+  std::vector<std::string> SubkeyNames(HKEY h) {
+    std::vector<std::string> names;
+    for (DWORD i = 0;; ++i) {
+      char name[256];
+      DWORD n = sizeof name;
+      if (RegEnumKeyExA(h, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      names.push_back(std::string(name, n));
+    }
+    return names;
+  }
+};
+
+const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,
+                       HKEY_USERS,        HKEY_CURRENT_CONFIG, HKEY_DYN_DATA};
+
+TEST_F(RegistryTest, TheSixRootsExistAndStartEmpty) {
+  for (HKEY root : kRoots) {
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(root, nullptr, 0, KEY_READ, &h));
+    EXPECT_EQ(root, h) << "a predefined key with no subkey comes back as it is";
+    EXPECT_TRUE(SubkeyNames(root).empty());
+    HKEY sub = Create(root, "Probe");
+    EXPECT_NE(nullptr, sub);
+    RegCloseKey(sub);
+  }
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+}
+
+TEST_F(RegistryTest, PerformanceDataOpensNothing) {
+  HKEY h = (HKEY)1;
+  EXPECT_NE(ERROR_SUCCESS, RegOpenKeyA(HKEY_PERFORMANCE_DATA, "Anything", &h));
+  EXPECT_EQ(nullptr, h);
+  EXPECT_NE(ERROR_SUCCESS, RegCreateKeyA(HKEY_PERFORMANCE_DATA, "Anything", &h));
+  EXPECT_EQ(nullptr, h);
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+}
+
+TEST_F(RegistryTest, OpeningAMissingKeyCreatesNothingAndNullsTheHandle) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software"));
+  HKEY h = (HKEY)0x1234;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Missing\\Deeper", &h));
+  EXPECT_EQ(nullptr, h);
+  h = (HKEY)0x1234;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Missing", 0, KEY_ALL_ACCESS, &h));
+  EXPECT_EQ(nullptr, h);
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Software\\Missing"));
+  EXPECT_EQ(std::vector<std::string>{"Software"}, SubkeyNames(HKEY_CURRENT_USER));
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+}
+
+TEST_F(RegistryTest, CreateMakesEveryMissingKeyOnThePath) {
+  HKEY h = Create(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial");
+  ASSERT_NE(nullptr, h);
+  RegCloseKey(h);
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System"));
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet"));
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock"));
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial"));
+  // Creating an existing key opens it.
+  HKEY again = Create(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet");
+  EXPECT_EQ(std::vector<std::string>{"Services"}, SubkeyNames(again));
+  RegCloseKey(again);
+}
+
+TEST_F(RegistryTest, KeyNamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator"));
+  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "SOFTWARE\\netscape\\NETSCAPE NAVIGATOR"));
+  RegCloseKey(Create(HKEY_CURRENT_USER, "software\\NETSCAPE\\netscape navigator\\Main"));
+  HKEY h = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "software", &h));
+  EXPECT_EQ(std::vector<std::string>{"Netscape"}, SubkeyNames(h));
+  RegCloseKey(h);
+  EXPECT_EQ(std::vector<std::string>{"Software"}, SubkeyNames(HKEY_CURRENT_USER));
+}
+
+TEST_F(RegistryTest, PathsWithBackslashesAtTheEnds) {
+  HKEY h = (HKEY)0x1234;
+  EXPECT_EQ(ERROR_BAD_PATHNAME, RegCreateKeyA(HKEY_CURRENT_USER, "\\Software", &h));
+  EXPECT_EQ(nullptr, h);
+  EXPECT_EQ(ERROR_BAD_PATHNAME, RegOpenKeyA(HKEY_CURRENT_USER, "\\Software", &h));
+  EXPECT_TRUE(SubkeyNames(HKEY_CURRENT_USER).empty());
+  // A trailing backslash is accepted.
+  h = Create(HKEY_CURRENT_USER, "Software\\X\\\\");
+  RegCloseKey(h);
+  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "Software\\X\\"));
+}
+
+TEST_F(RegistryTest, AnEmptySubkeyGivesTheKeyItself) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Empty");
+  ASSERT_EQ(1, winsim::OpenKeyHandles());
+  // RegOpenKeyA hands back the very handle; RegOpenKeyExA opens a second one.
+  HKEY same = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(key, "", &same));
+  EXPECT_EQ(key, same);
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(key, nullptr, &same));
+  EXPECT_EQ(key, same);
+  EXPECT_EQ(1, winsim::OpenKeyHandles());
+  HKEY second = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(key, "", 0, KEY_ALL_ACCESS, &second));
+  EXPECT_NE(key, second);
+  EXPECT_EQ(2, winsim::OpenKeyHandles());
+  SetBytes(second, "v", REG_SZ, std::string("x\0", 2));
+  EXPECT_EQ(std::string("x\0", 2), Bytes(key, "v"));
+  RegCloseKey(second);
+  RegCloseKey(key);
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+}
+
+TEST_F(RegistryTest, HandlesAreCountedUntilClosed) {
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+  HKEY a = Create(HKEY_CURRENT_USER, "A");
+  HKEY b = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "A", &b));
+  HKEY c = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "A", 0, KEY_READ, &c));
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  EXPECT_EQ(3, winsim::OpenKeyHandles());
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(b));
+  EXPECT_EQ(2, winsim::OpenKeyHandles());
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(b)) << "closing twice";
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(nullptr));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey((HKEY)0x7777));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_CURRENT_USER)) << "a predefined key may be closed";
+  EXPECT_EQ(2, winsim::OpenKeyHandles());
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryValueExA(b, "", nullptr, nullptr, nullptr, &size));
+  RegCloseKey(a);
+  RegCloseKey(c);
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+}
+
+TEST_F(RegistryTest, ResetForgetsOpenHandles) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Kept");
+  EXPECT_EQ(1, winsim::OpenKeyHandles());
+  winsim::Reset(winsimtest::MachineRoot());
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(h));
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Kept"));
+}
+
+TEST_F(RegistryTest, NullOutParametersAndBadHandles) {
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegOpenKeyA(HKEY_CURRENT_USER, "X", nullptr));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyA(HKEY_CURRENT_USER, "X", nullptr));
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "X"));
+  HKEY h = (HKEY)0x1234;
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegOpenKeyA(nullptr, "X", &h));
+  EXPECT_EQ((HKEY)0x1234, h) << "left as it was";
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCreateKeyA((HKEY)0x5555, "X", &h));
+}
+
+// ---- Values -----------------------------------------------------------------------------
+
+TEST_F(RegistryTest, SetStoresExactlyTheBytesAndTypeGiven) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Values");
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {"Text", REG_SZ, std::string("Kestrune\0", 9)},
+      {"LoneNul", REG_SZ, std::string("\0", 1)},
+      {"Number", REG_BINARY, std::string("\x01\x00\x00\x00", 4)},
+      {"Minus", REG_BINARY, std::string("\xff\xff\xff\xff", 4)},
+      {"Inner", REG_BINARY, std::string("a\0b\0\0", 5)},
+      {"Dword", REG_DWORD, std::string("\x0a\x00\x00\x00", 4)},
+      {"Empty", REG_BINARY, std::string()},
+      {"Multi", REG_MULTI_SZ, std::string("a\0bc\0\0", 6)},
+  };
+  for (const Case& c : cases) SetBytes(h, c.name, c.type, c.bytes);
+  for (const Case& c : cases) {
+    DWORD type = 0;
+    EXPECT_EQ(c.bytes, Bytes(h, c.name, &type)) << c.name;
+    EXPECT_EQ(c.type, type) << c.name;
+  }
+  // Replacing changes bytes and type together.
+  SetBytes(h, "Text", REG_BINARY, std::string("\x02\x00\x00\x00", 4));
+  DWORD type = 0;
+  EXPECT_EQ(std::string("\x02\x00\x00\x00", 4), Bytes(h, "Text", &type));
+  EXPECT_EQ((DWORD)REG_BINARY, type);
+  RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, AStringSizedWithoutItsNulGetsItAsWindowsNtDoes) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Values");
+  const char text[] = "abc";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "Short", 0, REG_SZ, (const BYTE*)text, 3));
+  EXPECT_EQ(std::string("abc\0", 4), Bytes(h, "Short"));
+  // Without a NUL right after the data, the bytes stay as given.
+  const char longer[] = "abcdef";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "Cut", 0, REG_SZ, (const BYTE*)longer, 3));
+  EXPECT_EQ("abc", Bytes(h, "Cut"));
+  // Read into room to spare, such a string gets a NUL after it, not counted.
+  char buf[8];
+  memset(buf, 'z', sizeof buf);
+  DWORD size = sizeof buf;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, "Cut", nullptr, nullptr, (BYTE*)buf, &size));
+  EXPECT_EQ(3u, size);
+  EXPECT_STREQ("abc", buf);
+  RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, QueryAnswersAsWindowsDoes) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Query");
+  SetBytes(h, "File Location", REG_SZ, std::string("C:\\bookmark.htm\0", 16));
+  SetBytes(h, "", REG_SZ, std::string("C:\\IEXPLORE.EXE\0", 16));
+
+  // A null buffer gives the size.
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, "File Location", nullptr, &type, nullptr, &size));
+  EXPECT_EQ(16u, size);
+  EXPECT_EQ((DWORD)REG_SZ, type);
+
+  // Too small: ERROR_MORE_DATA, the size needed, and the buffer as it was.
+  char buf[32];
+  memset(buf, '#', sizeof buf);
+  size = 15;
+  type = 0;
+  EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExA(h, "File Location", nullptr, &type, (BYTE*)buf, &size));
+  EXPECT_EQ(16u, size);
+  EXPECT_EQ((DWORD)REG_SZ, type);
+  EXPECT_EQ(std::string(32, '#'), std::string(buf, 32));
+
+  // Exactly big enough.
+  size = 16;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, "file location", nullptr, nullptr, (BYTE*)buf, &size));
+  EXPECT_STREQ("C:\\bookmark.htm", buf);
+
+  // The default value: the empty name, and a null name.
+  EXPECT_EQ(std::string("C:\\IEXPLORE.EXE\0", 16), Bytes(h, ""));
+  EXPECT_EQ(std::string("C:\\IEXPLORE.EXE\0", 16), Bytes(h, nullptr));
+
+  // Missing values, and a data pointer without a size.
+  size = sizeof buf;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(h, "Favorites", nullptr, nullptr, (BYTE*)buf, &size));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryValueExA(h, "File Location", nullptr, nullptr, (BYTE*)buf, nullptr));
+  RegCloseKey(h);
+
+  HKEY empty = Create(HKEY_CURRENT_USER, "NoDefault");
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(empty, "", nullptr, nullptr, nullptr, &size));
+  RegCloseKey(empty);
+}
+
+TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Names");
+  SetBytes(h, "Start Page", REG_SZ, std::string("a\0", 2));
+  SetBytes(h, "START PAGE", REG_SZ, std::string("b\0", 2));
+  EXPECT_EQ(std::string("b\0", 2), Bytes(h, "start page"));
+  char name[64];
+  DWORD n = sizeof name;
+  ASSERT_EQ(ERROR_SUCCESS, RegEnumValueA(h, 0, name, &n, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_STREQ("Start Page", name);
+  n = sizeof name;
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumValueA(h, 1, name, &n, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, DeleteValue) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Del");
+  SetBytes(h, "EnableAutodial", REG_BINARY, std::string("\x01\0\0\0", 4));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(h, "ENABLEAUTODIAL"));
+  EXPECT_EQ("<missing>", Bytes(h, "EnableAutodial"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueA(h, "EnableAutodial"));
+  RegCloseKey(h);
+}
+
+// ---- Deleting keys ------------------------------------------------------------------------
+
+TEST_F(RegistryTest, DeleteKeyOnlyWithoutSubkeys) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Parent\\Child"));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_CURRENT_USER, "Parent"));
+  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "Parent\\Child"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CURRENT_USER, "parent\\CHILD"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CURRENT_USER, "Parent"));
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Parent"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKeyA(HKEY_CURRENT_USER, "Parent"));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegDeleteKeyA(HKEY_CURRENT_USER, nullptr));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_CURRENT_USER, "")) << "a root cannot go";
+  // A key may be deleted through its own handle.
+  HKEY self = Create(HKEY_CURRENT_USER, "Self");
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(self, ""));
+  RegCloseKey(self);
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Self"));
+}
+
+TEST_F(RegistryTest, DeleteTree) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Tree\\A\\B");
+  SetBytes(h, "v", REG_BINARY, "1");
+  RegCloseKey(h);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Tree\\C"));
+  HKEY tree = Create(HKEY_CURRENT_USER, "Tree");
+  SetBytes(tree, "top", REG_BINARY, "1");
+  // With no subkey the key's content goes, the key stays.
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(tree, nullptr));
+  EXPECT_TRUE(SubkeyNames(tree).empty());
+  EXPECT_EQ("<missing>", Bytes(tree, "top"));
+  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "Tree"));
+  RegCloseKey(tree);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Tree\\D\\E"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CURRENT_USER, "Tree"));
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Tree"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteTreeA(HKEY_CURRENT_USER, "Tree"));
+}
+
+TEST_F(RegistryTest, AHandleToADeletedKeyFailsWithKeyDeleted) {
+  HKEY stale = Create(HKEY_CURRENT_USER, "Gone\\Below");
+  HKEY parent = Create(HKEY_CURRENT_USER, "Gone");
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CURRENT_USER, "Gone"));
+  DWORD size = 0;
+  const BYTE one[] = {1, 0, 0, 0};
+  EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueExA(stale, "", nullptr, nullptr, nullptr, &size));
+  EXPECT_EQ(ERROR_KEY_DELETED, RegSetValueExA(stale, "v", 0, REG_BINARY, one, 4));
+  HKEY h = (HKEY)0x1234;
+  EXPECT_EQ(ERROR_KEY_DELETED, RegCreateKeyA(parent, "New", &h));
+  EXPECT_EQ(ERROR_KEY_DELETED, RegOpenKeyExA(parent, "Below", 0, KEY_READ, &h));
+  char name[32];
+  DWORD n = sizeof name;
+  EXPECT_EQ(ERROR_KEY_DELETED, RegEnumKeyExA(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr));
+  // A key made again under the same name is a new key; the old handles stay dead.
+  HKEY fresh = Create(HKEY_CURRENT_USER, "Gone\\Below");
+  EXPECT_EQ(ERROR_KEY_DELETED, RegSetValueExA(stale, "v", 0, REG_BINARY, one, 4));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(fresh, "v", 0, REG_BINARY, one, 4));
+  EXPECT_EQ(3, winsim::OpenKeyHandles());
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(stale));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(parent));
+  RegCloseKey(fresh);
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+}
+
+// ---- Enumeration --------------------------------------------------------------------------
+
+TEST_F(RegistryTest, SubkeysComeInWindowsOrder) {
+  for (const char* name : {"zeta", "Alpha", "_under", "beta", "Mail"}) {
+    std::string path = std::string("Enum\\") + name;
+    RegCloseKey(Create(HKEY_CURRENT_USER, path.c_str()));
+  }
+  HKEY h = Create(HKEY_CURRENT_USER, "Enum");
+  // Sorted without case, as upper case: "_" comes after the letters.
+  EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "Mail", "zeta", "_under"}), SubkeyNames(h));
+  char name[4];
+  DWORD n = sizeof name;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyExA(h, 0, name, &n, nullptr, nullptr, nullptr, nullptr))
+      << "\"Alpha\" and its NUL need 6";
+  n = 6;
+  char fits[6];
+  EXPECT_EQ(ERROR_SUCCESS, RegEnumKeyExA(h, 0, fits, &n, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(5u, n);
+  EXPECT_STREQ("Alpha", fits);
+  RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, ValuesComeInTheOrderTheyWereMade) {
+  HKEY h = Create(HKEY_CURRENT_USER, "Enum");
+  SetBytes(h, "Second", REG_BINARY, "22");
+  SetBytes(h, "", REG_SZ, std::string("d\0", 2));
+  SetBytes(h, "A", REG_BINARY, "1");
+  std::vector<std::string> names;
+  for (DWORD i = 0;; ++i) {
+    char name[32];
+    DWORD n = sizeof name, type = 0;
+    BYTE data[8];
+    DWORD size = sizeof data;
+    if (RegEnumValueA(h, i, name, &n, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    names.push_back(name);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Second", "", "A"}), names);
+  char name[32];
+  DWORD n = sizeof name;
+  BYTE small[1];
+  DWORD size = sizeof small;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(h, 0, name, &n, nullptr, nullptr, small, &size));
+  EXPECT_EQ(2u, size);
+  n = 3;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(h, 0, name, &n, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(h);
+}
+
+// ---- Access -------------------------------------------------------------------------------
+
+TEST_F(RegistryTest, AReadHandleCannotWrite) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "ReadOnly"));
+  HKEY h = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "ReadOnly", 0, KEY_READ, &h));
+  const BYTE one[] = {1, 0, 0, 0};
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "v", 0, REG_BINARY, one, 4));
+  RegCloseKey(h);
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "ReadOnly", 0, KEY_SET_VALUE, &h));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "v", 0, REG_BINARY, one, 4));
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegQueryValueExA(h, "v", nullptr, nullptr, nullptr, &size));
+  RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, HostOnly_DenyFullAccess) {
+  // Needs a key the user may only read, which only winsim can make here.
+  HKEY h = Create(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  SetBytes(h, "Favorites", REG_SZ, std::string("C:\\Fav\0", 7));
+  RegCloseKey(h);
+  winsim::DenyFullAccess(HKEY_CURRENT_USER, "software\\microsoft\\windows\\currentversion\\explorer\\shell folders");
+
+  h = (HKEY)0x1234;
+  EXPECT_EQ(ERROR_ACCESS_DENIED,
+            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                          0, KEY_ALL_ACCESS, &h));
+  EXPECT_EQ(nullptr, h);
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+
+  // Reading is still allowed, and RegOpenKeyA gets a handle that reads but does not write.
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                          0, KEY_READ, &h));
+  EXPECT_EQ(std::string("C:\\Fav\0", 7), Bytes(h, "Favorites"));
+  RegCloseKey(h);
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &h));
+  EXPECT_EQ(std::string("C:\\Fav\0", 7), Bytes(h, "Favorites"));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "Favorites", 0, REG_SZ, (const BYTE*)"x", 2));
+  RegCloseKey(h);
+
+  // The key above is not affected.
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer",
+                                         0, KEY_ALL_ACCESS, &h));
+  RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, HostOnly_RefuseWrites) {
+  // A key that refuses writes cannot be had on Wine for a test.
+  HKEY h = Create(HKEY_CURRENT_USER, "Software\\Locked");
+  SetBytes(h, "Old", REG_SZ, std::string("1\0", 2));
+  winsim::RefuseWrites(HKEY_CURRENT_USER, "Software\\Locked");
+  const BYTE data[] = "2";
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "Old", 0, REG_SZ, data, 2));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "New", 0, REG_SZ, data, 2));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteValueA(h, "Old"));
+  EXPECT_EQ(std::string("1\0", 2), Bytes(h, "Old"));
+  EXPECT_EQ("<missing>", Bytes(h, "New"));
+  RegCloseKey(h);
+  // Other keys still take values.
+  HKEY other = Create(HKEY_CURRENT_USER, "Software\\Open");
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(other, "New", 0, REG_SZ, data, 2));
+  RegCloseKey(other);
+}
+
+TEST_F(RegistryTest, HostOnly_RefuseCreateBelowUsersRoot) {
+  // Windows NT's refusal to make keys directly below HKEY_USERS; Wine allows it.
+  RegCloseKey(Create(HKEY_USERS, ".Default\\Software"));
+  winsim::RefuseCreateBelowUsersRoot(true);
+  HKEY h = (HKEY)0x1234;
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKeyA(HKEY_USERS, "Software\\Netscape\\Netscape Navigator\\Main", &h));
+  EXPECT_EQ(nullptr, h);
+  EXPECT_EQ(std::vector<std::string>{".Default"}, SubkeyNames(HKEY_USERS));
+  // Deeper keys and existing ones are fine.
+  h = Create(HKEY_USERS, ".DEFAULT\\RemoteAccess");
+  EXPECT_NE(nullptr, h);
+  RegCloseKey(h);
+  h = Create(HKEY_USERS, ".Default");
+  RegCloseKey(h);
+  winsim::RefuseCreateBelowUsersRoot(false);
+  h = Create(HKEY_USERS, "Software");
+  RegCloseKey(h);
+  EXPECT_TRUE(Exists(HKEY_USERS, "Software"));
+}
+
+}  // namespace
