@@ -1,4 +1,5 @@
 #include "dialup/dialup.h"
+#include "platform/framework/app.h"
 
 
 RasApiTable g_rasApi;
@@ -24,7 +25,8 @@ int LoadRasApi() {
     g_rasApi.RasGetEntryProperties = Lookup<PFN_RasGetEntryProperties>(g_rasApi.library, "RasGetEntryProperties");
   }
   if (!g_rasApi.RasGetEntryProperties) {
-    MessageBoxA(nullptr, "Can't find Phone Book APIs\n", nullptr, MB_OK | MB_ICONEXCLAMATION);
+    // Through the application object, which has no name: the system's caption, no owner.
+    AfxMessageBox("Can't find Phone Book APIs\n", MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
   // The library that has the probe supplies the rest, found or not; it stays loaded.

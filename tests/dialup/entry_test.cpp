@@ -337,13 +337,20 @@ TEST_F(DialUpEntryTest, OverlongTextsAreCutToTheirFields) {
 }
 
 TEST_F(DialUpEntryTest, DeviceNameWithoutItsNulIsCutToTheField) {
+  // The book fills all 129 bytes of the last record of the first buffer: a copy that
+  // looked for the NUL would read past the list (the sanitizer build sees it).
   std::string longName(200, 'D');
-  book().SetDevices({{"modem", longName}, {"modem", "Short"}});
+  std::vector<PbDevice> devices = Devices(19);
+  devices.push_back({"modem", longName});
+  book().SetDevices(devices);
   Create();
+  std::vector<PbCall> lists = book().Calls(PbFn::kEnumDevices);
+  ASSERT_EQ(lists.size(), 1u);
   std::vector<PbCall> sets = book().Calls(PbFn::kSetEntryProperties);
-  ASSERT_EQ(sets.size(), 2u);
-  EXPECT_EQ(sets[1].name, longName.substr(0, 128));
-  EXPECT_EQ(Text(sets[1].data, E::szDeviceName, E::kDeviceName), longName.substr(0, 128));
+  ASSERT_EQ(sets.size(), 20u);
+  EXPECT_EQ(sets[0].name, longName.substr(0, 128));
+  EXPECT_EQ(Text(sets[0].data, E::szDeviceName, E::kDeviceName), longName.substr(0, 128));
+  EXPECT_EQ(Text(sets[0].data, E::szX25PadType, 33), "") << "nothing written past the device name";
 }
 
 // ---- device lists that cannot be trusted -----------------------------------------------
