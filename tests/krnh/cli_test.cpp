@@ -36,6 +36,13 @@ Result Krnh(const std::string& args) {
 
 std::string Examples() { return KRNH_EXAMPLES_DIR; }
 
+// One shell word, whatever the text holds (a scrambled form may hold a quote).
+std::string Word(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -75,12 +82,12 @@ TEST(KrnhCli, UnknownCommandsAndOptionsAreRefusedWithUsage) {
 }
 
 TEST(KrnhCli, ScrambleThenUnscrambleGivesThePasswordBack) {
-  for (const char* password : {"s3cret", "a", "Pass word_79"}) {
-    Result s = Krnh(std::string("scramble '") + password + "'");
+  for (const char* password : {"s3cret", "a", "Pass word_79", "it's"}) {
+    Result s = Krnh("scramble " + Word(password));
     ASSERT_EQ(0, s.status) << s.out;
     std::string value = s.out.substr(0, s.out.find('\n'));
     ASSERT_EQ(strlen(password) + 1, value.size());
-    Result u = Krnh("unscramble '" + value + "'");
+    Result u = Krnh("unscramble " + Word(value));
     ASSERT_EQ(0, u.status) << u.out;
     EXPECT_EQ(std::string(password) + "\n", u.out);
   }
