@@ -47,7 +47,7 @@ DWORD Create(const Account& a = kAccount, const char* name = kName) {
 std::vector<PbDevice> Devices(int n) {
   std::vector<PbDevice> out;
   for (int i = 0; i < n; ++i) {
-    char name[16];
+    char name[24];
     snprintf(name, sizeof name, "Modem %02d", i);
     out.push_back({"modem", name});
   }

@@ -314,6 +314,10 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
     d.dwSize = sizeof(RASDEVINFO);
     memcpy(d.szDeviceType, s->devices[i].type, sizeof d.szDeviceType);
     memcpy(d.szDeviceName, s->devices[i].name, sizeof d.szDeviceName);
+    // A name that fills its field leaves the record without a NUL, pad bytes included.
+    if (strlen(s->devices[i].name) > RAS95_MaxDeviceName)
+      memset(reinterpret_cast<char*>(&d) + offsetof(RASDEVINFO, szDeviceName) + sizeof d.szDeviceName, 0x7f,
+             sizeof d - offsetof(RASDEVINFO, szDeviceName) - sizeof d.szDeviceName);
   }
   DWORD status;
   if (answer) {
