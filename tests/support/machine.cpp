@@ -1,10 +1,10 @@
 #include "support/machine.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "inspect/inspect.h"
 #include "platform/files.h"
 
 #ifdef _WIN32
@@ -307,17 +307,7 @@ bool Machine::WriteFile(const std::string& path, const std::string& bytes) {
   return fclose(f) == 0 && ok;
 }
 
-bool Machine::ReadFile(const std::string& path, std::string* bytes) {
-  FILE* f = OpenStream(path.c_str(), "rb");
-  if (!f) return false;
-  std::string data;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  fclose(f);
-  if (bytes) *bytes = data;
-  return true;
-}
+bool Machine::ReadFile(const std::string& path, std::string* bytes) { return krnh::ReadBytes(path, bytes); }
 
 bool Machine::Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -333,51 +323,7 @@ bool Machine::MakeDirs(const std::string& path) {
   return IsDirectory(path);
 }
 
-std::vector<std::string> Machine::ListTree(const std::string& path) {
-  std::vector<std::string> out;
-#ifdef _WIN32
-  struct Walk {
-    static void Go(const std::string& base, const std::string& rel, std::vector<std::string>& out) {
-      WIN32_FIND_DATAA fd;
-      std::string dir = rel.empty() ? base : base + "\\" + rel;
-      HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-      if (h == INVALID_HANDLE_VALUE) return;
-      do {
-        std::string name = fd.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string r = rel.empty() ? name : rel + "\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          out.push_back(r + "\\");
-          Go(base, r, out);
-        } else {
-          out.push_back(r);
-        }
-      } while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-  };
-  Walk::Go(path, "", out);
-#else
-  std::string host = winsim::HostPath(path.c_str());
-  std::error_code ec;
-  if (!host.empty() && std::filesystem::is_directory(host, ec)) {
-    for (auto it = std::filesystem::recursive_directory_iterator(host, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::string r = std::filesystem::relative(it->path(), host, ec).string();
-      std::replace(r.begin(), r.end(), '/', '\\');
-      if (it->is_directory()) r += "\\";
-      out.push_back(r);
-    }
-  }
-#endif
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    std::string la = a, lb = b;
-    for (char& c : la) c = (char)tolower((unsigned char)c);
-    for (char& c : lb) c = (char)tolower((unsigned char)c);
-    return la < lb;
-  });
-  return out;
-}
+std::vector<std::string> Machine::ListTree(const std::string& path) { return krnh::ListTree(path); }
 
 std::string Machine::ReadIni(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& fallback) {
