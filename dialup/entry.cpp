@@ -139,8 +139,6 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
     CopyField(params.szUserName, userName);
     CopyField(params.szPassword, password);
     RasSetEntryDialParamsA(nullptr, &params, FALSE);
-    // The password must not outlive the call on the stack.
-    memset(params.szPassword, 0, sizeof(params.szPassword));
   }
   free(allocated);
   return result;

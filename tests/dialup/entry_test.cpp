@@ -266,6 +266,32 @@ TEST_F(DialUpEntryTest, OldEntryIsDeletedBeforeTheNewOneIsWritten) {
   ExpectAccountFields(e.entry, kAccount, "M");
 }
 
+// HostOnly: a library with the probe but without an entry this module calls needs a
+// registration only winsim can change after the build.
+class MissingEntryTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingEntryTest, HostOnly_StopsBeforeThePhoneBook) {
+  if (!krnhtest::OnHost()) GTEST_SKIP() << "the exports of a built library cannot be taken away";
+  book().AddEntry(kName, OldEntry());
+  book().RemoveExport(krnhtest::PbDll::kRasapi32, GetParam());
+  DWORD result = Create();
+  EXPECT_EQ(result, DIALUP_NO_PHONE_BOOK);
+  EXPECT_TRUE(book().Calls().empty());
+  EXPECT_TRUE(book().FindEntry(kName, nullptr)) << "the old entry is not touched";
+  EXPECT_TRUE(machine_.MessageBoxes().empty()) << "only a missing probe is reported";
+}
+INSTANTIATE_TEST_SUITE_P(Entries, MissingEntryTest,
+                         ::testing::Values("RasDeleteEntry", "RasEnumDevices", "RasSetEntryProperties",
+                                           "RasRenameEntry"));
+
+TEST_F(DialUpEntryTest, HostOnly_EntriesItDoesNotCallMayBeMissing) {
+  if (!krnhtest::OnHost()) GTEST_SKIP() << "the exports of a built library cannot be taken away";
+  book().RemoveExport(krnhtest::PbDll::kRasapi32, "RasValidateEntryName");
+  book().RemoveExport(krnhtest::PbDll::kRasapi32, "RasGetCountryInfo");
+  EXPECT_EQ(Create(), 0u);
+  EXPECT_TRUE(book().FindEntry(kName, nullptr));
+}
+
 // ---- name servers ------------------------------------------------------------------------
 
 struct QuadCase {

@@ -477,6 +477,12 @@ std::vector<winsim::Export> Exports(PbLayout layout) {
   if (rasapi32) out.push_back({"RasSetEntryDialParamsA", Proc(&HostSetEntryDialParams<D>)});
   return out;
 }
+
+std::vector<winsim::Export> Without(std::vector<winsim::Export> exports, const char* name) {
+  for (size_t i = 0; i < exports.size(); ++i)
+    if (strcmp(exports[i].name, name) == 0) exports.erase(exports.begin() + i--);
+  return exports;
+}
 #endif
 
 std::string Text(const char* field) { return std::string(field); }
@@ -573,6 +579,18 @@ PhoneBook::PhoneBook(PbLayout layout) : layout_(layout) {
 PhoneBook::~PhoneBook() {
 #ifndef _WIN32
   g_dialParamsExport = nullptr;
+#endif
+}
+
+void PhoneBook::RemoveExport(PbDll dll, const char* name) {
+#ifdef _WIN32
+  (void)dll;
+  ADD_FAILURE() << "a built library's exports are fixed; " << name << " stays";
+#else
+  removed_[(int)dll].push_back(name);
+  std::vector<winsim::Export> exports = dll == PbDll::kRasapi32 ? Exports<0>(layout_) : Exports<1>(layout_);
+  for (const std::string& gone : removed_[(int)dll]) exports = Without(exports, gone.c_str());
+  winsim::RegisterModule(DllName(dll), exports);
 #endif
 }
 

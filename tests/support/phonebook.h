@@ -106,6 +106,8 @@ class PhoneBook {
   void SetDevices(const std::vector<PbDevice>& devices);
   // An entry in the phone book before the module runs.
   void AddEntry(const std::string& name, const RASENTRY& entry);
+  // Host only: the library no longer exports this name (the others stay as the layout has them).
+  void RemoveExport(PbDll dll, const char* name);
   // The n-th RasEnumDevices call from now (0 is the first) answers as told.
   void AnswerEnumeration(int call, const PbEnumAnswer& answer);
 
@@ -119,6 +121,7 @@ class PhoneBook {
 
  private:
   PbLayout layout_;
+  std::vector<std::string> removed_[2];
 };
 
 // Frees a library until it is no longer loaded; returns how many references that took.
