@@ -102,8 +102,9 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   DWORD count = 0;
   inPlace[0].dwSize = sizeof(RASDEVINFO);
   if (g_rasApi.RasEnumDevices(devices, &size, &count) == RAS_ERROR_BUFFER_TOO_SMALL) {
-    // Too small a size to hold even one record is no list at all.
+    // That count was for a list that did not fit: only the second listing's counts.
     count = 0;
+    // Too small a size to hold even one record is no list at all.
     if (size < sizeof(RASDEVINFO)) return DIALUP_NO_DEVICE;
     allocated = malloc(size);
     if (!allocated) return DIALUP_NO_MEMORY;
