@@ -24,9 +24,11 @@ function(krnh_register_test test program)
   endif()
   add_test(NAME ${test} COMMAND ${program} --gtest_output=xml:${out} ${T_ARGS}
            WORKING_DIRECTORY ${KRNH_TEST_BIN})
+  # A hung program must not hold the whole run.
+  set_tests_properties(${test} PROPERTIES TIMEOUT 900)
   if(WIN32)
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_machine
-      ENVIRONMENT "WINEPREFIX=${CMAKE_SOURCE_DIR}/build/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=rasapi32,rnaph=n,b\;mscoree,mshtml=\;winemenubuilder.exe=d;${T_ENV}")
+      ENVIRONMENT "WINEPREFIX=${CMAKE_SOURCE_DIR}/build/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=rasapi32,rnaph=n,b\;mscoree,mshtml=\;winemenubuilder.exe=d\;winedbg.exe=d;${T_ENV}")
   elseif(T_ENV)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
