@@ -3,8 +3,8 @@
 # the growth with the bookmark file's size, and the size of NPKRNH.DLL with its imports.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bench=$top/build/host/bench/krnh_bench
-dll=$top/build/win32/NPKRNH.DLL
+bench=${KRNH_HOST_BUILD:-$top/build/host}/bench/krnh_bench
+dll=${KRNH_WIN32_BUILD:-$top/build/win32}/NPKRNH.DLL
 [ -x "$bench" ] || { echo "bench: $bench is missing (run make bench)" >&2; exit 1; }
 json=$(mktemp)
 "$bench" --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
