@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "inspect/inspect.h"
@@ -59,6 +60,7 @@ const KeyRef kBaseKeys[] = {
 };
 
 std::vector<BoxRecord> g_boxes;
+std::function<void(const BoxRecord&)> g_onBox;
 std::map<HWND, std::vector<UINT>> g_received;
 std::map<HWND, bool> g_closed;
 
@@ -142,7 +144,7 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
       UINT buttons = MB_OK;
       if (GetDlgItem(box, IDCANCEL) && GetDlgItem(box, IDOK)) buttons = MB_OKCANCEL;
       r.style = buttons | IconStyleOf(box);
-      g_boxes.push_back(r);
+      if (g_onBox) g_onBox(r);
       // Answer it as the user would, with OK.
       PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
     }
@@ -191,6 +193,19 @@ std::string HostRoot() {
 
 }  // namespace
 
+void AnswerMessageBoxes(std::function<void(const BoxRecord&)> onBox) {
+#ifdef _WIN32
+  g_onBox = onBox;
+  if (onBox && !g_hook) g_hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+  if (!onBox && g_hook) {
+    UnhookWindowsHookEx(g_hook);
+    g_hook = nullptr;
+  }
+#else
+  (void)onBox;
+#endif
+}
+
 bool OnHost() {
 #ifdef _WIN32
   return false;
@@ -221,7 +236,7 @@ Machine::Machine() {
   }
   WritePrivateProfileStringA("Kestrune Network", nullptr, nullptr, "win.ini");
   DeleteFileA((WindowsDir() + "\\hostcfg.ini").c_str());
-  if (!g_hook) g_hook = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+  AnswerMessageBoxes([](const BoxRecord& r) { g_boxes.push_back(r); });
 #else
   winsim::Reset(HostRoot());
 #endif
@@ -232,10 +247,7 @@ Machine::Machine() {
 
 Machine::~Machine() {
 #ifdef _WIN32
-  if (g_hook) {
-    UnhookWindowsHookEx(g_hook);
-    g_hook = nullptr;
-  }
+  AnswerMessageBoxes(nullptr);
 #endif
 }
 

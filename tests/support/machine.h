@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct BoxRecord {
   std::string caption;
   UINT style;  // MB_* type and icon bits
 };
+
+// Win32: from now on every message box this thread opens is reported to onBox as it opens
+// and answered OK, as the user would; null stops it. The simulated machine answers and
+// records boxes by itself, so on the host this does nothing.
+void AnswerMessageBoxes(std::function<void(const BoxRecord&)> onBox);
 
 class Machine {
  public:

@@ -20,34 +20,7 @@
 
 namespace {
 
-HHOOK g_hook = nullptr;
 std::vector<std::string> g_boxes;
-
-// A plug-in's message box must not wait for a user who is not there: print it and
-// answer OK, as the user would.
-LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    HWND box = (HWND)wParam;
-    char cls[32] = "";
-    GetClassNameA(box, cls, sizeof cls);
-    if (lstrcmpA(cls, "#32770") == 0) {
-      char caption[256] = "";
-      GetWindowTextA(box, caption, sizeof caption);
-      std::string text;
-      for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        char part[1024] = "";
-        GetClassNameA(c, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(c, part, sizeof part) > 0) text += part;
-      }
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      printf("  message box \"%s\": %s  [answered OK]\n", caption, text.c_str());
-      g_boxes.push_back(text);
-      fflush(stdout);
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
-    }
-  }
-  return CallNextHookEx(g_hook, code, wParam, lParam);
-}
 
 void Say(const std::string& line) {
   printf("%s\n", line.c_str());
@@ -114,7 +87,15 @@ int main(int argc, char** argv) {
     if (krnhtest::ReadVersionString(module, key, &value, nullptr)) Say(std::string("  ") + key + "  " + value);
   }
 
-  g_hook = SetWindowsHookExA(WH_CBT, AnswerBoxes, nullptr, GetCurrentThreadId());
+  // A plug-in's message box must not wait for a user who is not there: print it and
+  // answer OK, as the user would.
+  krnhtest::AnswerMessageBoxes([](const krnhtest::BoxRecord& box) {
+    std::string text = box.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    printf("  message box \"%s\": %s  [answered OK]\n", box.caption.c_str(), text.c_str());
+    fflush(stdout);
+    g_boxes.push_back(text);
+  });
   int status = 0;
   {
     krnhtest::TestBrowser browser;
@@ -146,7 +127,7 @@ int main(int argc, char** argv) {
     Say("Unloading:");
   }
   Say("  module unloaded");
-  if (g_hook) UnhookWindowsHookEx(g_hook);
+  krnhtest::AnswerMessageBoxes(nullptr);
 
   if (report) {
     krnh::RunOutcome outcome;
