@@ -4,7 +4,10 @@ export WINEPREFIX := $(CURDIR)/build/wineprefix
 export WINEARCH := win32
 export WINEDEBUG := -all
 
-.PHONY: deps build build-host build-win32 test test-host test-win32 demo bench wine-prefix clean
+.PHONY: deps build build-host build-win32 build-sanitize build-fuzz test test-host test-win32 demo bench fuzz wine-prefix clean
+
+# Seconds each fuzz target runs: a short run in `make test`, as long as asked in `make fuzz`.
+FUZZ_SECONDS ?= 60
 
 deps:
 	@bash scripts/deps.sh
@@ -17,20 +20,38 @@ build-win32:
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS)
 
+# The host target again with AddressSanitizer and UBSan.
+build-sanitize:
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS)
+
+# The fuzz targets, with clang and libFuzzer.
+build-fuzz:
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
 build: deps
 	@$(MAKE) --no-print-directory -j2 build-host build-win32
 
 wine-prefix:
 	@bash scripts/wine-prefix.sh
 
+# The fuzzers run beside the Wine suites, which take one core at a time.
 test: deps
-	@rm -rf build/host/test-results build/win32/test-results
-	@$(MAKE) --no-print-directory -j3 build-host build-win32 wine-prefix
+	@rm -rf build/host/test-results build/win32/test-results build/sanitize/test-results build/fuzz/test-results
+	@$(MAKE) --no-print-directory -j5 build-host build-win32 build-sanitize build-fuzz wine-prefix
 	@status=0; \
 	 ctest --preset host || status=1; \
+	 ctest --preset sanitize || status=1; \
+	 bash scripts/fuzz.sh $(FUZZ_SECONDS) & fuzz=$$!; \
 	 ctest --preset win32 || status=1; \
-	 python3 scripts/test-summary.py build/host/test-results build/win32/test-results || status=1; \
+	 wait $$fuzz || status=1; \
+	 python3 scripts/test-summary.py build/host/test-results build/sanitize/test-results build/win32/test-results \
+	   build/fuzz/test-results || status=1; \
 	 exit $$status
+
+fuzz: deps build-fuzz
+	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 demo: deps
 	@$(MAKE) --no-print-directory -j3 build-host build-win32 wine-prefix

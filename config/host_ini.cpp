@@ -18,7 +18,12 @@ void ReadHostValue(const char* key, const char* hostIniPath, char* value /* 500 
 }
 
 void WriteHostValue(const char* key, const char* value, const char* hostIniPath) {
-  WritePrivateProfileStringA(KRNH_HOST_SECTION, key, value, hostIniPath);
+  // The profile functions end a line at a lone CR as well: a value from the delivered file
+  // holding one would add keys or sections of its own to the host software's record.
+  CString text(value);
+  int end = 0;
+  while (end < text.GetLength() && text[end] != '\r' && text[end] != '\n') ++end;
+  WritePrivateProfileStringA(KRNH_HOST_SECTION, key, text.Left(end), hostIniPath);
 }
 
 // What the profile functions trim from either end of a value. Windows trims blanks; Wine

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the three fuzz targets into fuzz/corpus/<target>/ from the
+example sign-up files and the cases the test suites use. Run again after adding a seed."""
+import glob
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+examples = {os.path.basename(p)[:-4]: read(p) for p in sorted(glob.glob(os.path.join(ROOT, "examples", "**", "*.acf"), recursive=True))}
+
+ACCOUNT = (b"LOGIN=jsmith\nPASSWORD=pw\nPRIMARY=10.0.0.1\nSECONDARY=10.0.0.2\n"
+           b"HOME=http://www.kestrune.net/\nDOMAIN=kestrune.net\nSMTP=smtp.kestrune.net\nNNTP=news.kestrune.net\n")
+cases = {
+    "cancel-with-bookmarks": b"MODE=Cancel\nFOLDER=Kestrune\nBOOK=http://www.kestrune.net/, Kestrune Home\nBOOKEND=\n",
+    "add-user-pop3": b"MODE=Add User\n" + ACCOUNT + b"POP3=pop.kestrune.net\n",
+    "configuration-no-pop3": b"MODE=Configuration\n" + ACCOUNT,
+    "empty-pop3": b"MODE=Configuration\n" + ACCOUNT + b"POP3=\n",
+    "crlf": b"MODE=Configuration\r\nPASSWORD=secret\r\nHOME=http://www.kestrune.example/\r\nFOLDER=Kes/trune\r\n"
+            b"BOOK=http://www.kestrune.example/, Kestrune Home\r\nBOOK=http://help.kestrune.example/, Help\r\nBOOKEND=\r\n",
+    "key-order": b"PASSWORD=abcMODE=Cancel\nUSERNAME=alice\nLOGIN=zzNAME=yy\nHOME=http://x.net/?NAME=bob\nSMTP=sPOP3=p\n",
+    "repeats": b"FOLDER=F\nBOOK=http://a, A\nBOOK=http://a, A\nBOOKEND=\n\nBOOKEND=\nBOOKEND=\n",
+    "two-folders": b"FOLDER=First\nBOOK=http://a, A\nBOOKEND=\nFOLDER=Second\nBOOK=http://b, B\nBOOKEND=\n",
+    "hostile-names": b"FOLDER=..\\..\\..\\evil\nBOOK=http://a.example/, ..\\..\\..\\evil\nBOOK=http://b.example/, CON\n"
+                     b"BOOK=http://c.example/, C:\\evil\nFOLDER=\nBOOK=http://d.example/, Fine\nBOOKEND=\n",
+    "nul-and-cr": b"MODE=Can\0cel\nNNTP=n\nMODE=A\rB\nPRIMARY=1.2.3.4\rX=1\n",
+    "ctrl-z": b"MODE=Configuration\nPOP3=pop\n\x1aMODE=Cancel\n",
+    "no-final-newline": b"MODE=Cancel\nFOLDER=F\nBOOK=http://a/, A",
+}
+signups = dict(examples)
+signups.update(cases)
+
+BOOKMARKS = (b"<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<TITLE>Bookmarks</TITLE>\r\n<H1>Bookmarks</H1>\r\n<DL><p>\r\n"
+             b"    <DT><A HREF=\"http://home.netscape.com/\">Netscape</A>\r\n</DL><p>\r\n")
+AFTER_FIRST_RUN = BOOKMARKS + (b"<DL><p>\r\n<DT><H3>KestruneNetwork</H3><DL><P>\r\n"
+                               b"    <DT><A HREF=\"http://www.kestrune.net/\">Kestrune Home</A>\r\n"
+                               b"    <DT><A HREF=\"http://support.kestrune.net/\">Kestrune Support</A>\r\n"
+                               b"  </DL><P>\r\n<DL><p>\r\n")
+bookmark_files = {
+    "sample": BOOKMARKS,
+    "after-first-run": AFTER_FIRST_RUN,
+    "empty": b"",
+    "ctrl-z-end": BOOKMARKS + b"\x1a",
+    "no-final-newline": b"<DL><p>\n    <DT><A HREF=\"http://a/\">A</A>",
+}
+SEP = b"\n--acf--\n"
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+for name, data in signups.items():
+    write("reader", name, data)
+    write("run", name, data)
+for name, data in bookmark_files.items():
+    write("bookmarks", name, data)
+for bname, bdata in (("sample", BOOKMARKS), ("after-first-run", AFTER_FIRST_RUN)):
+    for sname in ("signup", "repeats", "two-folders", "hostile-names", "crlf", "cancel-with-bookmarks"):
+        write("bookmarks", f"{bname}+{sname}", bdata + SEP + signups[sname])

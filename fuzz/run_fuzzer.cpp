@@ -1,0 +1,111 @@
+// The whole configuration run on the sample machine with the test phone book and a
+// browser window, any bytes as the delivered file. Beyond the machine checks: the mode
+// table's outcomes (user choice, registration state, window close, dial-up entry), the
+// bookmark file as the bookmark rules say, and a host INI record that gained no key or
+// section besides the record's own.
+#include <cstdint>
+#include <string>
+
+#include "config/run.h"
+#include "fuzz_machine.h"
+#include "inspect/sample_machine.h"
+#include "support/phonebook.h"
+#include "winsim/winsim.h"
+
+using fuzzmachine::Check;
+
+namespace {
+
+HWND BrowserWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "KrnhFuzzFrame";
+    RegisterClassA(&wc);  // classes outlive a machine reset
+    registered = true;
+  }
+  return CreateWindowExA(0, "KrnhFuzzFrame", "Netscape - [Kestrune Sign-up]", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                         nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string Value(const std::vector<hardening::IniEntry>& ini, const char* key) {
+  for (const auto& e : ini)
+    if (e.section == "User Information" && e.key == key) return e.value;
+  return "<missing>";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  fuzzmachine::Fresh();
+  krnhtest::PhoneBook book;
+  const HWND browser = BrowserWindow();
+  const krnh::SampleMachine& sample = krnh::Sample();
+  fuzzmachine::PutFile(fuzzmachine::DeliveredPath(), input);
+  std::string iniBefore, bookmarksBefore;
+  fuzzmachine::GetFile(sample.hostIni, &iniBefore);
+  fuzzmachine::GetFile(sample.bookmarkFile, &bookmarksBefore);
+  const hardening::Snapshot before = hardening::Capture();
+  const int files = hardening::OpenFiles();
+
+  NPP_t instance = {};
+  ApplyAutoConfigFile(&instance, fuzzmachine::DeliveredPath());
+
+  const hardening::ModelSettings want = hardening::ModelRead(input);
+  const bool cancel = want.configMode == "Cancel";
+  const bool closes = cancel || want.configMode == "Configuration" || want.configMode == "Add User";
+  Check(!fuzzmachine::Exists(fuzzmachine::DeliveredPath()), "the delivered file is still there", input);
+
+  const std::vector<winsim::PostedMessage> posted = winsim::PostedMessages();
+  Check(posted.size() == (closes ? 1u : 0u), std::to_string(posted.size()) + " messages posted", input);
+  if (closes) Check(posted[0].hwnd == browser && posted[0].message == WM_CLOSE, "WM_CLOSE not posted", input);
+  Check(winsim::MessageBoxes().empty(), "a message box was shown", input);
+  Check(book.FindEntry("Kestrune Network", nullptr) == !cancel, "the dial-up entry does not follow the mode", input);
+
+  std::string iniAfter;
+  fuzzmachine::GetFile(sample.hostIni, &iniAfter);
+  const std::vector<hardening::IniEntry> was = hardening::IniEntries(iniBefore);
+  const std::vector<hardening::IniEntry> is = hardening::IniEntries(iniAfter);
+  const std::string registered = Value(is, "REGISTERED");
+  const std::string wantRegistered = cancel ? "NO" : want.pop3Given ? "FULL" : "YES";
+  Check(registered == wantRegistered, "REGISTERED is " + registered + ", expected " + wantRegistered, input);
+  const std::string choice = Value(is, "USERCHOICE");
+  const std::string wantChoice = cancel                                                  ? "reject"
+                                 : want.configMode == "Configuration" && !want.pop3Given ? "accept"
+                                 : want.configMode == "Add User"                         ? "acceptfull"
+                                                                                         : "<missing>";
+  Check(choice == wantChoice, "USERCHOICE is " + choice + ", expected " + wantChoice, input);
+  // The record's own keys, once each; the host software's keys and sections as they were.
+  std::vector<hardening::IniEntry> othersWas, othersIs;
+  std::vector<std::string> seen;
+  for (const auto& e : was)
+    if (e.section != "User Information" || !hardening::IsRecordKey(e.key)) othersWas.push_back(e);
+  for (const auto& e : is) {
+    if (e.section != "User Information" || !hardening::IsRecordKey(e.key)) {
+      othersIs.push_back(e);
+      continue;
+    }
+    for (const std::string& k : seen) Check(k != e.key, "record key " + e.key + " stands twice", input);
+    seen.push_back(e.key);
+  }
+  bool same = othersWas.size() == othersIs.size();
+  for (size_t i = 0; same && i < othersIs.size(); ++i)
+    same = othersWas[i].section == othersIs[i].section && othersWas[i].key == othersIs[i].key &&
+           othersWas[i].value == othersIs[i].value;
+  Check(same, "the host INI file gained or lost keys: \"" + hardening::Printable(iniAfter, 3000) + "\"", input);
+
+  std::string bookmarksAfter;
+  fuzzmachine::GetFile(sample.bookmarkFile, &bookmarksAfter);
+  const std::string expected =
+      hardening::AppendedBytes(bookmarksBefore, hardening::ModelBookmarkAppends(bookmarksBefore, want.bookmarkLines));
+  Check(bookmarksAfter == expected,
+        "bookmark file holds \"" + hardening::Printable(bookmarksAfter, 2000) + "\", expected \"" +
+            hardening::Printable(expected, 2000) + "\"",
+        input);
+
+  fuzzmachine::CheckMachine(before, files, input);
+  DestroyWindow(browser);
+  return 0;
+}

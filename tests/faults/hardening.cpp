@@ -1,0 +1,461 @@
+#include "faults/hardening.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#else
+#include <dirent.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "winsim/winsim.h"
+#endif
+
+namespace hardening {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  return s;
+}
+
+bool Below(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '\\';
+}
+
+std::string KeyName(HKEY root, const std::string& path) {
+  std::string name = krnh::RootName(root);
+  if (!path.empty()) name += "\\" + path;
+  return Upper(name);
+}
+
+#ifdef _WIN32
+// Wine links the user's shell folders to the Unix home directory, which is not the
+// simulated subscriber's and changes all the time.
+bool LinkedOut(const std::string& dir, const std::string& name) {
+  static const char* const kLinked[] = {"DESKTOP", "DOCUMENTS", "DOWNLOADS", "MUSIC", "PICTURES", "VIDEOS", "TEMPLATES"};
+  const std::string d = Upper(dir);
+  if (d.compare(0, 9, "C:\\USERS\\") != 0 || d.find('\\', 9) != std::string::npos) return false;
+  for (const char* l : kLinked)
+    if (Upper(name) == l) return true;
+  return false;
+}
+
+void ListFiles(const std::string& dir, std::map<std::string, std::string>* out) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = fd.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string child = dir + "\\" + name;
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || LinkedOut(dir, name)) {
+      (*out)[Upper(child)] = "<link>";
+    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      (*out)[Upper(child)] = "<dir>";
+      ListFiles(child, out);
+    } else {
+      char stamp[64];
+      snprintf(stamp, sizeof stamp, "%lu:%lu:%lu:%lu", (unsigned long)fd.nFileSizeHigh,
+               (unsigned long)fd.nFileSizeLow, (unsigned long)fd.ftLastWriteTime.dwHighDateTime,
+               (unsigned long)fd.ftLastWriteTime.dwLowDateTime);
+      (*out)[Upper(child)] = stamp;
+    }
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
+std::string Hex(const unsigned char* data, DWORD size) {
+  std::string out;
+  char buf[4];
+  for (DWORD i = 0; i < size; ++i) {
+    snprintf(buf, sizeof buf, "%02x", data[i]);
+    out += buf;
+  }
+  return out;
+}
+
+void DumpOpenKey(HKEY key, const std::string& name, std::map<std::string, std::set<std::string>>* out,
+                 bool skipUserHives) {
+  std::set<std::string>& values = (*out)[Upper(name)];
+  for (DWORD i = 0;; ++i) {
+    char vname[16384];
+    DWORD vlen = sizeof vname;
+    DWORD type = 0;
+    static unsigned char data[65536];
+    DWORD size = sizeof data;
+    LONG rc = RegEnumValueA(key, i, vname, &vlen, nullptr, &type, data, &size);
+    if (rc == ERROR_MORE_DATA) {
+      values.insert(std::string(vname, vlen) + "=<large>");
+      continue;
+    }
+    if (rc != ERROR_SUCCESS) break;
+    values.insert(std::string(vname, vlen) + "=" + std::to_string(type) + ":" + Hex(data, size));
+  }
+  for (DWORD i = 0;; ++i) {
+    char sub[1024];
+    DWORD slen = sizeof sub;
+    if (RegEnumKeyExA(key, i, sub, &slen, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    // The current user's own hive is HKEY_CURRENT_USER, watched by itself.
+    if (skipUserHives && strncmp(sub, "S-1-5-21", 8) == 0) continue;
+    HKEY child = nullptr;
+    if (RegOpenKeyExA(key, sub, 0, KEY_READ, &child) == ERROR_SUCCESS) {
+      DumpOpenKey(child, name + "\\" + sub, out, false);
+      RegCloseKey(child);
+    }
+  }
+}
+
+void DumpKey(HKEY root, const char* path, std::map<std::string, std::set<std::string>>* out) {
+  HKEY key = nullptr;
+  if (!*path) {
+    DumpOpenKey(root, krnh::RootName(root), out, root == HKEY_USERS);
+    return;
+  }
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DumpOpenKey(key, std::string(krnh::RootName(root)) + "\\" + path, out, false);
+  RegCloseKey(key);
+}
+#else
+// The machine root's "c/WINDOWS/x" as "C:\WINDOWS\X".
+std::string WindowsName(const std::filesystem::path& relative) {
+  std::string out;
+  bool first = true;
+  for (const auto& part : relative) {
+    if (first) {
+      out = Upper(part.string()) + ":";
+      first = false;
+    } else {
+      out += "\\" + Upper(part.string());
+    }
+  }
+  return out;
+}
+
+// The REGEDIT4 text, key by key: "[name]" lines, then one line per value.
+void ParseRegistryText(const std::string& text, std::map<std::string, std::set<std::string>>* out) {
+  std::set<std::string>* current = nullptr;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    start = nl + 1;
+    if (line.empty()) continue;
+    if (line[0] == '[' && line.back() == ']') {
+      current = &(*out)[Upper(line.substr(1, line.size() - 2))];
+    } else if (current && (line[0] == '"' || line[0] == '@')) {
+      current->insert(line);
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+Snapshot Capture() {
+  Snapshot s;
+#ifdef _WIN32
+  ListFiles("C:", &s.files);
+  DumpKey(HKEY_CURRENT_USER, "", &s.keys);
+  DumpKey(HKEY_USERS, "", &s.keys);
+  DumpKey(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock", &s.keys);
+  DumpKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &s.keys);
+#else
+  namespace fs = std::filesystem;
+  const fs::path root = winsim::Root();
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path rel = it->path().lexically_relative(root);
+    const std::string name = WindowsName(rel);
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      s.files[name] = "<dir>";
+    } else {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      s.files[name] = it->is_symlink(ec) ? "<link>" : bytes.str();
+    }
+  }
+  ParseRegistryText(winsim::RegistryText(), &s.keys);
+#endif
+  return s;
+}
+
+Targets SampleTargets(const std::vector<std::string>& extraFiles) { return TargetsOf(krnh::Sample(), extraFiles); }
+
+Targets TargetsOf(const krnh::SampleMachine& m, const std::vector<std::string>& extraFiles) {
+  Targets t;
+  t.folders = {m.favorites};
+  t.files = {m.bookmarkFile, m.hostIni};
+  for (const std::string& f : extraFiles) t.files.push_back(f);
+  t.keys = krnh::SignupWatch(m.hostIni, m.bookmarkFile, m.favorites).keys;
+  return t;
+}
+
+std::vector<std::string> StrayChanges(const Snapshot& before, const Snapshot& after, const Targets& targets) {
+  std::vector<std::string> folders, files, keys;
+  for (const std::string& f : targets.folders) folders.push_back(Upper(f));
+  for (const std::string& f : targets.files) files.push_back(Upper(f));
+  for (const auto& k : targets.keys) keys.push_back(KeyName(k.first, k.second));
+
+  std::vector<std::string> out;
+  auto fileAllowed = [&](const std::string& p) {
+    for (const std::string& f : files)
+      if (p == f) return true;
+    for (const std::string& d : folders)
+      if (Below(p, d)) return true;
+    return false;
+  };
+  std::set<std::string> paths;
+  for (const auto& f : before.files) paths.insert(f.first);
+  for (const auto& f : after.files) paths.insert(f.first);
+  for (const std::string& p : paths) {
+    auto b = before.files.find(p), a = after.files.find(p);
+    const bool inB = b != before.files.end(), inA = a != after.files.end();
+    if (inB && inA && b->second == a->second) continue;
+    if (fileAllowed(p)) continue;
+    out.push_back(std::string(!inB ? "file created: " : !inA ? "file removed: " : "file changed: ") + p);
+  }
+
+  auto keyAllowed = [&](const std::string& k) {
+    for (const std::string& t : keys)
+      if (k == t || Below(k, t)) return true;
+    return false;
+  };
+  // A key on the way to a target may be made when it is missing, with no values.
+  auto onTheWay = [&](const std::string& k) {
+    for (const std::string& t : keys)
+      if (Below(t, k)) return true;
+    return false;
+  };
+  std::set<std::string> names;
+  for (const auto& k : before.keys) names.insert(k.first);
+  for (const auto& k : after.keys) names.insert(k.first);
+  for (const std::string& k : names) {
+    auto b = before.keys.find(k), a = after.keys.find(k);
+    const bool inB = b != before.keys.end(), inA = a != after.keys.end();
+    if (inB && inA && b->second == a->second) continue;
+    if (keyAllowed(k)) continue;
+    if (onTheWay(k) && (!inB || b->second.empty()) && (!inA || a->second.empty())) continue;
+    std::string what = !inB ? "key created: " : !inA ? "key removed: " : "values changed: ";
+    out.push_back(what + Printable(k));
+  }
+  return out;
+}
+
+std::vector<std::string> ChangesBelow(const Snapshot& before, const Snapshot& after, const std::string& folder) {
+  const std::string dir = Upper(folder);
+  std::set<std::string> paths;
+  for (const auto& f : before.files)
+    if (Below(f.first, dir)) paths.insert(f.first);
+  for (const auto& f : after.files)
+    if (Below(f.first, dir)) paths.insert(f.first);
+  std::vector<std::string> out;
+  for (const std::string& p : paths) {
+    auto b = before.files.find(p), a = after.files.find(p);
+    const bool inB = b != before.files.end(), inA = a != after.files.end();
+    if (inB && inA && b->second == a->second) continue;
+    out.push_back(std::string(!inB ? "+" : !inA ? "-" : "*") + p.substr(dir.size() + 1));
+  }
+  return out;
+}
+
+int OpenFiles() {
+#ifdef _WIN32
+  return -1;
+#else
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  int n = 0;
+  while (struct dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  closedir(d);
+  return n - 1;  // the directory stream's own
+#endif
+}
+
+int OpenKeys() {
+#ifdef _WIN32
+  return -1;
+#else
+  return winsim::OpenKeyHandles();
+#endif
+}
+
+// ---- Models -------------------------------------------------------------------------
+
+const char* const kKeys[15] = {"MODE=",  "NAME=", "LOGIN=",   "PASSWORD=", "PRIMARY=",
+                               "SECONDARY=", "HOME=", "DOMAIN=", "SMTP=", "POP3=",
+                               "NNTP=",  "NextURL=", "FOLDER=", "BOOK=", "BOOKEND="};
+
+std::vector<std::string> TextModeLines(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == 0x1A) break;
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      text += '\n';
+      ++i;
+      continue;
+    }
+    text += c;
+  }
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    const bool ended = nl != std::string::npos;
+    std::string piece = text.substr(start, ended ? nl - start : std::string::npos);
+    size_t nul = piece.find('\0');
+    if (nul != std::string::npos) piece.resize(nul);
+    if (ended) piece += '\n';
+    pieces.push_back(piece);
+    if (!ended) break;
+    start = nl + 1;
+  }
+  return pieces;
+}
+
+ModelSettings ModelRead(const std::string& fileBytes) {
+  ModelSettings s;
+  std::string previous;
+  for (const std::string& piece : TextModeLines(fileBytes)) {
+    if (piece == previous) continue;
+    previous = piece;
+    size_t nl = piece.find('\n');
+    if (nl == std::string::npos || nl == 0) continue;
+    const std::string line = piece.substr(0, nl);
+    for (int k = 0; k < 15; ++k) {
+      size_t at = line.find(kKeys[k]);
+      if (at == std::string::npos) continue;
+      std::string value = line.substr(at + strlen(kKeys[k]));
+      std::string* fields[] = {&s.configMode, &s.loginName, &s.loginName,  &s.password,   &s.primaryDns,
+                               &s.secondaryDns, &s.homePage, &s.mailDomain, &s.smtpServer, &s.pop3Server,
+                               &s.nntpServer, &s.nextUrl};
+      if (k < 12) {
+        *fields[k] = value;
+        if (k == 9) s.pop3Given = true;
+      } else {
+        s.bookmarkLines.push_back({k, value});
+      }
+      break;
+    }
+  }
+  return s;
+}
+
+std::string ModelBookmarkAppends(const std::string& existing, const std::vector<std::pair<int, std::string>>& lines,
+                                 bool finished) {
+  const std::vector<std::string> present = TextModeLines(existing);
+  auto found = [&](const std::string& text) {
+    for (const std::string& line : present)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  std::string out, folder;
+  bool listPending = true, duplicate = false;
+  for (const auto& op : lines) {
+    const std::string& value = op.second;
+    if (op.first == 12) {
+      folder = value;
+      std::string joined = folder;
+      size_t slash = joined.find('/');
+      if (slash != std::string::npos) joined.erase(slash, 1);
+      if (listPending) {
+        // The name as written, and the form an earlier run wrote its header with.
+        duplicate = !folder.empty() && (found(folder) || (slash != std::string::npos && !joined.empty() && found(joined)));
+        if (!duplicate) {
+          out += "<DL><p>\n";
+          listPending = false;
+        }
+      }
+      if (folder.empty()) continue;
+      folder = joined;
+      if (!duplicate) out += "<DT><H3>" + folder + "</H3><DL><P>\n";
+    } else if (op.first == 13) {
+      size_t comma = value.find(',');
+      if (comma == std::string::npos) continue;
+      std::string url = value.substr(0, comma);
+      std::string name = comma + 2 <= value.size() ? value.substr(comma + 2) : "";
+      duplicate = found(name);
+      if (!duplicate) out += "    <DT><A HREF=\"" + url + "\">" + name + "</A>\n";
+    } else if (op.first == 14) {
+      if (!duplicate) out += "  </DL><P>\n";
+    }
+  }
+  if (finished && !listPending && !duplicate) out += "<DL><p>\n";
+  return out;
+}
+
+std::string AppendedBytes(const std::string& existing, const std::string& appended) {
+  if (appended.empty()) return existing;
+  std::string out = existing;
+  if (!out.empty() && out.back() == 0x1A) out.pop_back();
+  for (char c : appended) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::vector<IniEntry> IniEntries(const std::string& bytes) {
+  auto trim = [](std::string t) {
+    const char* blanks = " \t\r\n\v\f\x1a";
+    size_t a = t.find_first_not_of(blanks);
+    if (a == std::string::npos) return std::string();
+    size_t b = t.find_last_not_of(blanks);
+    return t.substr(a, b - a + 1);
+  };
+  std::vector<IniEntry> out;
+  std::string section;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", i);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = trim(bytes.substr(i, end - i));
+    i = end + 1;
+    if (end < bytes.size() && bytes[end] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+    if (line.empty()) continue;
+    if (line[0] == '[' && line.find(']') != std::string::npos) {
+      section = trim(line.substr(1, line.rfind(']') - 1));
+      continue;
+    }
+    size_t eq = line.find('=');
+    out.push_back({section, trim(line.substr(0, eq)), eq == std::string::npos ? "" : trim(line.substr(eq + 1))});
+  }
+  return out;
+}
+
+bool IsRecordKey(const std::string& key) {
+  static const char* const kRecord[] = {"REGISTERED", "DNS1",      "DNS2",     "DOMAIN",
+                                        "POP3",       "SMTP",      "NNTP",     "HOMEPAGE",
+                                        "REGUSERID",  "ENCRYPT_REGPASSWORD", "USERCHOICE"};
+  for (const char* k : kRecord)
+    if (Upper(key) == k) return true;
+  return false;
+}
+
+std::string Printable(const std::string& text, size_t limit) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < limit; ++i) {
+    unsigned char c = (unsigned char)text[i];
+    if (c < 32 || c >= 127) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += (char)c;
+    }
+  }
+  if (text.size() > limit) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
+}  // namespace hardening

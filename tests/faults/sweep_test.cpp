@@ -1,0 +1,426 @@
+// HostOnly: the fault sweep. A full run of a sign-up file on the sample machine is made
+// once cleanly, then once for every platform call it makes and once for every allocation,
+// with just that one failing as Windows (or an exhausted heap) fails it. Only winsim can
+// fail a chosen call, so the whole suite is host-only.
+//
+// After each failing run: nothing outside the run's targets changed, no key handle or
+// file is left open, and every effect of the run that does not depend on the failed step
+// is exactly as after the clean run; in particular the steps after it were still taken.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/bookmarks.h"
+#include "config/browser_settings.h"
+#include "config/host_ini.h"
+#include "config/run.h"
+#include "config/settings.h"
+#include "dialup/autodial.h"
+#include "dialup/dialup.h"
+#include "faults/alloc_hook.h"
+#include "faults/hardening.h"
+#include "inspect/sample_machine.h"
+#include "support/machine.h"
+#include "support/phonebook.h"
+#include "winsim/winsim.h"
+
+namespace {
+
+using krnhtest::Machine;
+
+const char kDelivered[] = "C:\\Download\\signup.acf";
+const char kWindowsHostIni[] = "C:\\WINDOWS\\hostcfg.ini";
+
+// All fifteen keys, two folders, bookmarks in and out of folders, the provider's own POP3
+// server (so its "Account" value is written too).
+const char kRichFile[] =
+    "MODE=Add User\n"
+    "NAME=jsample\n"
+    "LOGIN=jsample\n"
+    "PASSWORD=Tr1al-only\n"
+    "PRIMARY=192.0.2.53\n"
+    "SECONDARY=192.0.2.54\n"
+    "HOME=http://www.kestrune.net/welcome/\n"
+    "DOMAIN=kestrune.net\n"
+    "SMTP=mail.kestrune.net\n"
+    "POP3=pop.kestrune.net\n"
+    "NNTP=news.kestrune.net\n"
+    "NextURL=http://signup.kestrune.net/done.html\n"
+    "FOLDER=Kestrune/Network\n"
+    "BOOK=http://www.kestrune.net/, Kestrune Home\n"
+    "BOOK=http://support.kestrune.net/, Kestrune Support\n"
+    "BOOKEND=\n"
+    "FOLDER=Help\n"
+    "BOOK=http://help.kestrune.net/, Help Desk\n"
+    "BOOKEND=\n"
+    "BOOK=http://status.kestrune.net/, Network Status\n";
+
+const char kCancelFile[] =
+    "MODE=Cancel\n"
+    "LOGIN=jsample\n"
+    "POP3=pop.kestrune.net\n"
+    "FOLDER=Kestrune\n"
+    "BOOK=http://www.kestrune.net/, Kestrune Home\n"
+    "BOOKEND=\n";
+
+// What one run left behind, in groups of effects that belong to one step each.
+struct Outcome {
+  std::map<std::string, std::string> groups;
+  hardening::Snapshot snapshot;
+  std::vector<std::string> stray;
+  int openKeys = 0;
+  int openFilesDelta = 0;
+};
+
+const char* const kGroups[] = {"bookmarks", "delivered", "record", "choice", "windows-ini",
+                               "entry",     "browser",   "autodial", "close", "boxes"};
+
+std::string KeysBelow(const hardening::Snapshot& s, const std::vector<std::string>& prefixes) {
+  std::string out;
+  for (const auto& k : s.keys) {
+    bool in = false;
+    for (const std::string& p : prefixes) in = in || k.first == p || k.first.compare(0, p.size() + 1, p + "\\") == 0;
+    if (!in) continue;
+    out += "[" + k.first + "]\n";
+    for (const std::string& v : k.second) out += v + "\n";
+  }
+  return out;
+}
+
+std::string Hex(const std::vector<unsigned char>& bytes) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : bytes) {
+    snprintf(b, sizeof b, "%02x", c);
+    out += b;
+  }
+  return out;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = (char)(c - 32);
+  return s;
+}
+
+Outcome Observe(const hardening::Snapshot& before, int filesBefore, const krnhtest::PhoneBook& book, HWND browser,
+                const hardening::Targets& targets) {
+  const krnh::SampleMachine& m = krnh::Sample();
+  Outcome o;
+  o.openKeys = hardening::OpenKeys();
+  o.openFilesDelta = hardening::OpenFiles() - filesBefore;
+  o.snapshot = hardening::Capture();
+  o.stray = hardening::StrayChanges(before, o.snapshot, targets);
+  const auto file = [&](const std::string& path) {
+    auto it = o.snapshot.files.find(Upper(path));
+    return it == o.snapshot.files.end() ? std::string("<none>") : it->second;
+  };
+
+  std::string bookmarks = file(m.bookmarkFile) + "\n-- Favorites --\n";
+  for (const auto& f : o.snapshot.files)
+    if (f.first.compare(0, m.favorites.size() + 1, Upper(m.favorites) + "\\") == 0)
+      bookmarks += f.first + "=" + f.second + "\n";
+  o.groups["bookmarks"] = bookmarks;
+  o.groups["delivered"] = file(kDelivered) == "<none>" ? "removed" : "present";
+  std::string record, choice = "<missing>";
+  for (const hardening::IniEntry& e : hardening::IniEntries(file(m.hostIni))) {
+    if (e.section == "User Information" && e.key == "USERCHOICE") {
+      choice = e.value;
+    } else if (e.key == "ENCRYPT_REGPASSWORD" && !e.value.empty()) {
+      // Scrambled with the clock's second: compared as the password it gives back.
+      std::string clear(e.value.size() - 1, '\0');
+      ScrambleBytes((const unsigned char*)e.value.data() + 1, (unsigned char*)&clear[0], e.value[0] - 33,
+                    (int)clear.size());
+      record += "[" + e.section + "] " + e.key + " unscrambled=" + clear + "\n";
+    } else {
+      record += "[" + e.section + "] " + e.key + "=" + e.value + "\n";
+    }
+  }
+  o.groups["record"] = record;
+  o.groups["choice"] = choice;
+  o.groups["windows-ini"] = file(kWindowsHostIni);
+  std::string entries;
+  for (const krnhtest::PbEntry& e : book.Entries())
+    entries += e.name + " " + Hex(e.entry) + (e.hasDialParams ? " " + Hex(e.dialParams) : "") + "\n";
+  o.groups["entry"] = entries;
+  o.groups["browser"] = KeysBelow(o.snapshot, {"HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET EXPLORER",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET MAIL AND NEWS",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\NETSCAPE", "HKEY_USERS\\SOFTWARE"});
+  o.groups["autodial"] = KeysBelow(
+      o.snapshot, {"HKEY_CURRENT_USER\\REMOTEACCESS", "HKEY_USERS\\.DEFAULT\\REMOTEACCESS",
+                   "HKEY_LOCAL_MACHINE\\SYSTEM\\CURRENTCONTROLSET\\SERVICES\\WINSOCK\\AUTODIAL",
+                   "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\INTERNET SETTINGS"});
+  std::string posted;
+  for (const winsim::PostedMessage& p : winsim::PostedMessages())
+    posted += (p.hwnd == browser ? std::string("browser") : "another window") + ":" + std::to_string(p.message) + "\n";
+  o.groups["close"] = posted;
+  std::string boxes;
+  for (const winsim::MessageBoxRecord& b : winsim::MessageBoxes()) boxes += b.text + "\n";
+  o.groups["boxes"] = boxes;
+  return o;
+}
+
+// One machine, one run; failCall and failAlloc count from the run's first call (0: none).
+struct RunResult {
+  Outcome outcome;
+  long calls = 0;
+  long allocs = 0;
+  std::vector<std::string> names;
+  std::string failedName;
+};
+
+RunResult RunOnce(const std::string& file, long failCall, long failAlloc, bool windowsIniAllowed = false,
+                  bool applied = true) {
+  Machine machine;
+  EXPECT_TRUE(krnh::PrepareSampleMachine());
+  krnhtest::PhoneBook book;
+  krnhtest::TopWindow browser("Netscape - [Kestrune Sign-up]");
+  Machine::MakeDirs("C:\\Download");
+  Machine::WriteFile(kDelivered, file);
+  const hardening::Snapshot before = hardening::Capture();
+  const int files = hardening::OpenFiles();
+
+  RunResult r;
+  const long base = winsim::CallCount();
+  if (failCall) winsim::FailCall(base + failCall);
+  allochook::Arm(failAlloc);
+  if (applied) {
+    NPP_t instance = {};
+    ApplyAutoConfigFile(&instance, kDelivered);
+  }
+  r.allocs = allochook::Disarm();
+  winsim::FailCall(0);
+  r.calls = winsim::CallCount() - base;
+  for (long i = 1; i <= r.calls; ++i) r.names.push_back(winsim::CallName(base + i));
+  if (failCall) r.failedName = winsim::CallName(base + failCall);
+  // The bare "hostcfg.ini" of a run that lost its host directory lands in the Windows
+  // directory; only a failure in finding that directory may lead there.
+  hardening::Targets targets = hardening::SampleTargets({kDelivered});
+  if (windowsIniAllowed) targets.files.push_back(kWindowsHostIni);
+  r.outcome = Observe(before, files, book, browser.hwnd(), targets);
+  return r;
+}
+
+// The run's steps, made one by one as the run makes them, to learn which calls and
+// allocations belong to which step. The sweep checks that together they make exactly
+// the run's sequence of calls.
+struct Phase {
+  std::string name;
+  long calls = 0;
+  long allocs = 0;
+};
+
+std::vector<Phase> StepByStep(const std::string& file) {
+  Machine machine;
+  EXPECT_TRUE(krnh::PrepareSampleMachine());
+  krnhtest::PhoneBook book;
+  krnhtest::TopWindow browser("Netscape - [Kestrune Sign-up]");
+  Machine::MakeDirs("C:\\Download");
+  Machine::WriteFile(kDelivered, file);
+
+  std::vector<Phase> phases;
+  long calls = winsim::CallCount();
+  allochook::Arm(0);
+  const auto step = [&](const char* name) {
+    Phase p;
+    p.name = name;
+    p.calls = winsim::CallCount() - calls;
+    p.allocs = allochook::Count();
+    calls = winsim::CallCount();
+    allochook::Arm(0);
+    phases.push_back(p);
+  };
+
+  BookmarkState bookmarks;
+  LoadExistingBookmarks(bookmarks);
+  step("load-bookmarks");
+  char browserPath[1000], hostDir[1000];
+  GetHostPaths(browserPath, hostDir);
+  step("host-paths");
+  ConfigSettings settings;
+  ReadAutoConfigFile(kDelivered, settings, bookmarks);
+  step("read");
+  FinishBookmarks(bookmarks);
+  step("finish-bookmarks");
+  CString hostIniPath = MakeHostIniPath(hostDir);
+  step("host-ini-path");
+  if (settings.configMode == "Cancel") {
+    DisableDialUpAutodial();
+    step("autodial");
+    WritePrivateProfileStringA("User Information", "USERCHOICE", "reject", hostIniPath);
+    step("choice");
+    CloseBrowserWindow();
+    step("close");
+  } else {
+    char registered[500] = "";
+    GetPrivateProfileStringA("User Information", "REGISTERED", "", registered, 299, hostIniPath);
+    step("registered");
+    EXPECT_STREQ(registered, "NO") << "the sweep wants the account steps to run";
+    AccountFields fields;
+    WriteHostIniRecord(settings, hostIniPath, fields);
+    step("record");
+    CreateDialUpEntry("Kestrune Network", fields.userName, fields.password, fields.areaCode, fields.localNumber,
+                      fields.primaryDns, fields.secondaryDns);
+    step("dialup");
+    WriteBrowserSettings(settings);
+    WriteMailNewsSettings(settings, fields.password);
+    step("browser");
+    EXPECT_EQ(settings.configMode, "Add User") << "the sweep's rich file adds a user";
+    WritePrivateProfileStringA("User Information", "USERCHOICE", "acceptfull", hostIniPath);
+    step("choice");
+    EnableDialUpAutodial();
+    step("autodial");
+    CloseBrowserWindow();
+    step("close");
+  }
+  allochook::Disarm();
+  return phases;
+}
+
+// The groups a failure in a step may change; every other group must come out as after
+// the clean run. A lost host directory makes the record the Windows directory's and,
+// since that file holds no registration state, leaves the account steps out; so does a
+// failed read of the registration state.
+std::set<std::string> MayChange(const std::string& phase, bool allocation) {
+  const std::set<std::string> account = {"record", "choice", "windows-ini", "entry", "browser"};
+  if (phase == "load-bookmarks" || phase == "finish-bookmarks") return {"bookmarks"};
+  if (phase == "host-paths" || phase == "host-ini-path") return account;
+  if (phase == "read") {
+    // A line lost to an exhausted heap can be any line, the mode line included; the host
+    // INI file stays where it is.
+    if (allocation) {
+      std::set<std::string> all(kGroups, kGroups + sizeof kGroups / sizeof *kGroups);
+      all.erase("windows-ini");
+      return all;
+    }
+    return {"bookmarks", "delivered"};
+  }
+  if (phase == "registered") return {"record", "entry", "browser"};
+  // The access number is read here too, and goes into the dial-up entry.
+  if (phase == "record") return {"record", "entry"};
+  if (phase == "dialup") return {"entry", "boxes"};
+  if (phase == "browser") return {"browser"};
+  if (phase == "choice") return {"choice"};
+  if (phase == "autodial") return {"autodial"};
+  if (phase == "close") return {"close"};
+  ADD_FAILURE() << "no such step " << phase;
+  return {};
+}
+
+struct SweepCase {
+  const char* name;
+  const char* file;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultSweep : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  void SetUp() override {
+    clean_ = RunOnce(GetParam().file, 0, 0);
+    initial_ = RunOnce(GetParam().file, 0, 0, false, false).outcome;
+    phases_ = StepByStep(GetParam().file);
+    long calls = 0, allocs = 0;
+    for (const Phase& p : phases_) {
+      calls += p.calls;
+      allocs += p.allocs;
+    }
+    ASSERT_EQ(calls, clean_.calls) << "the steps one by one make another number of calls than the run";
+    ASSERT_EQ(allocs, clean_.allocs) << "the steps one by one make another number of allocations than the run";
+    ASSERT_TRUE(clean_.outcome.stray.empty()) << "the clean run itself writes outside its targets: "
+                                              << clean_.outcome.stray.front();
+    ASSERT_EQ(clean_.outcome.openKeys, 0);
+    ASSERT_EQ(clean_.outcome.openFilesDelta, 0);
+    ASSERT_EQ(clean_.outcome.groups["delivered"], "removed");
+    ASSERT_NE(clean_.outcome.groups["close"], "") << "the clean run closes the browser window";
+  }
+
+  std::string PhaseOf(long n, bool allocation) const {
+    long at = 0;
+    for (const Phase& p : phases_) {
+      at += allocation ? p.allocs : p.calls;
+      if (n <= at) return p.name;
+    }
+    return "?";
+  }
+
+  // Checks one failing run against the clean one.
+  // The first call of the read: opening the delivered file.
+  long OpeningCall() const {
+    long at = 0;
+    for (const Phase& p : phases_) {
+      if (p.name == "read") return at + 1;
+      at += p.calls;
+    }
+    return 0;
+  }
+
+  void Expect(const RunResult& r, const std::string& what, const std::string& phase, bool allocation, bool fileUnread) {
+    const Outcome& o = r.outcome;
+    EXPECT_TRUE(o.stray.empty()) << what << ": " << o.stray.front();
+    EXPECT_EQ(o.openKeys, 0) << what << ": key handles left open";
+    EXPECT_EQ(o.openFilesDelta, 0) << what << ": files left open";
+    // The delivered file that cannot be opened ends the run before anything is applied.
+    const std::set<std::string> may = MayChange(phase, allocation);
+    for (const char* g : kGroups) {
+      if (fileUnread) {
+        EXPECT_EQ(o.groups.at(g), initial_.groups.at(g)) << what << ": the unread file still changed " << g;
+        continue;
+      }
+      if (may.count(g)) continue;
+      EXPECT_EQ(o.groups.at(g), clean_.outcome.groups.at(g))
+          << what << " (in step " << phase << ") changed the effects of another step: " << g;
+    }
+    // A record that lost its directory goes where the profile functions put a bare name.
+    if (!fileUnread && o.groups.at("choice") != clean_.outcome.groups.at("choice") && may.count("windows-ini") &&
+        o.groups.at("windows-ini") != "<none>") {
+      bool found = false;
+      for (const hardening::IniEntry& e : hardening::IniEntries(o.groups.at("windows-ini")))
+        found = found || (e.key == "USERCHOICE" && e.value == clean_.outcome.groups.at("choice"));
+      EXPECT_TRUE(found) << what << ": the user choice went nowhere";
+    }
+  }
+
+  RunResult clean_;
+  Outcome initial_;
+  std::vector<Phase> phases_;
+};
+
+TEST_P(FaultSweep, HostOnly_EveryPlatformCallFailing) {
+  std::map<std::string, int> byName;
+  for (long n = 1; n <= clean_.calls; ++n) {
+    const std::string phase = PhaseOf(n, false);
+    const RunResult r = RunOnce(GetParam().file, n, 0, MayChange(phase, false).count("windows-ini") > 0);
+    ASSERT_EQ(r.failedName, clean_.names[(size_t)n - 1]) << "call " << n << " is another call than in the clean run";
+    const std::string what = "call " + std::to_string(n) + " " + r.failedName;
+    if (n == OpeningCall()) ASSERT_EQ(r.failedName, "OpenStream") << "the read does not start by opening the file";
+    Expect(r, what, phase, false, n == OpeningCall());
+    byName[r.failedName]++;
+    if (HasFailure()) break;
+  }
+  std::string names;
+  for (const auto& b : byName) names += " " + b.first + " x" + std::to_string(b.second);
+  RecordProperty("sweep_points", std::to_string(clean_.calls));
+  printf("[  sweep   ] %s: %ld platform calls failed one at a time:%s\n", GetParam().name, clean_.calls, names.c_str());
+}
+
+TEST_P(FaultSweep, HostOnly_EveryAllocationFailing) {
+  for (long n = 1; n <= clean_.allocs; ++n) {
+    const std::string phase = PhaseOf(n, true);
+    const RunResult r = RunOnce(GetParam().file, 0, n, MayChange(phase, true).count("windows-ini") > 0);
+    Expect(r, "allocation " + std::to_string(n), phase, true, false);
+    if (HasFailure()) break;
+  }
+  RecordProperty("sweep_points", std::to_string(clean_.allocs));
+  printf("[  sweep   ] %s: %ld allocations failed one at a time\n", GetParam().name, clean_.allocs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FaultSweep,
+                         ::testing::Values(SweepCase{"AddUser", kRichFile}, SweepCase{"Cancel", kCancelFile}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+}  // namespace
