@@ -16,4 +16,5 @@ int RemoveFile(const char* path);
 
 // Reads one whole line, its newline included, whatever its length; false when nothing
 // was read (end of file or a read error). NUL bytes inside the line end the text there.
+// A line the memory cannot hold is read to its end but comes back without its newline.
 bool ReadLine(FILE* stream, CString& line);
