@@ -64,8 +64,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(winsim::MessageBoxes().empty(), "a message box was shown", input);
   Check(book.FindEntry("Kestrune Network", nullptr) == !cancel, "the dial-up entry does not follow the mode", input);
 
+  // The account: every record value held to its field and up to a line break, as the
+  // profile functions read it back; the dial-up entry's user name and password likewise.
   std::string iniAfter;
   fuzzmachine::GetFile(sample.hostIni, &iniAfter);
+  if (!cancel) {
+    const struct {
+      const char* key;
+      const std::string& value;
+      size_t size;
+    } record[] = {
+        {"DNS1", want.primaryDns, 40},   {"DNS2", want.secondaryDns, 40}, {"DOMAIN", want.mailDomain, 120},
+        {"POP3", want.pop3Server, 120},  {"SMTP", want.smtpServer, 120},  {"NNTP", want.nntpServer, 120},
+        {"HOMEPAGE", want.homePage, 500}, {"REGUSERID", want.loginName, 100},
+    };
+    const std::vector<hardening::IniEntry> now = hardening::IniEntries(iniAfter);
+    for (const auto& r : record) {
+      std::string stored = r.value.substr(0, r.size - 1);
+      stored = stored.substr(0, stored.find_first_of("\r\n"));
+      const size_t a = stored.find_first_not_of(" \t\v\f\x1a");
+      stored = a == std::string::npos ? "" : stored.substr(a, stored.find_last_not_of(" \t\v\f\x1a") - a + 1);
+      Check(Value(now, r.key) == stored,
+            std::string(r.key) + " is \"" + hardening::Printable(Value(now, r.key)) + "\", expected \"" +
+                hardening::Printable(stored) + "\"",
+            input);
+    }
+    krnhtest::PbEntry entry;
+    Check(book.FindEntry("Kestrune Network", &entry) && entry.hasDialParams, "no dial parameters", input);
+    const auto field = [&](size_t offset, size_t size) {
+      std::string f(entry.dialParams.begin() + (long)offset, entry.dialParams.begin() + (long)(offset + size));
+      return f.substr(0, f.find('\0'));
+    };
+    Check(field(519, 257) == want.loginName.substr(0, 79), "dial-up user name", input);
+    Check(field(776, 257) == want.password.substr(0, 79), "dial-up password", input);
+  }
   const std::vector<hardening::IniEntry> was = hardening::IniEntries(iniBefore);
   const std::vector<hardening::IniEntry> is = hardening::IniEntries(iniAfter);
   const std::string registered = Value(is, "REGISTERED");
