@@ -30,6 +30,10 @@ cases = {
     "nul-and-cr": b"MODE=Can\0cel\nNNTP=n\nMODE=A\rB\nPRIMARY=1.2.3.4\rX=1\n",
     "ctrl-z": b"MODE=Configuration\nPOP3=pop\n\x1aMODE=Cancel\n",
     "no-final-newline": b"MODE=Cancel\nFOLDER=F\nBOOK=http://a/, A",
+    # Lines across the line reader's 256-byte pieces and past the record's fields.
+    "long-lines": b"MODE=Add User\nLOGIN=" + b"l" * 300 + b"\nPASSWORD=" + b"p" * 90 + b"\nHOME=http://" + b"h" * 700 +
+                  b"\nPOP3=" + b"q" * 130 + b"\nFOLDER=" + b"f" * 270 + b"\nBOOK=http://" + b"u" * 300 + b", " + b"n" * 260 +
+                  b"\nBOOKEND=\n",
 }
 signups = dict(examples)
 signups.update(cases)
@@ -61,5 +65,5 @@ for name, data in signups.items():
 for name, data in bookmark_files.items():
     write("bookmarks", name, data)
 for bname, bdata in (("sample", BOOKMARKS), ("after-first-run", AFTER_FIRST_RUN)):
-    for sname in ("signup", "repeats", "two-folders", "hostile-names", "crlf", "cancel-with-bookmarks"):
+    for sname in ("signup", "repeats", "two-folders", "hostile-names", "crlf", "cancel-with-bookmarks", "long-lines"):
         write("bookmarks", f"{bname}+{sname}", bdata + SEP + signups[sname])
