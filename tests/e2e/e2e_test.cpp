@@ -18,14 +18,7 @@ namespace {
 const char* kRoot = "C:\\krnhtest";
 const char* kDelivered = "C:\\krnhtest\\download\\KRNH0001.acf";
 
-krnh::SampleMachine Layout() {
-  krnh::SampleMachine s;
-  s.hostDir = std::string(kRoot) + "\\Kestrune\\";
-  s.hostIni = s.hostDir + "hostcfg.ini";
-  s.bookmarkFile = std::string(kRoot) + "\\Netscape\\bookmark.htm";
-  s.favorites = std::string(kRoot) + "\\Favorites";
-  return s;
-}
+krnh::SampleMachine Layout() { return krnh::SampleMachineUnder(kRoot); }
 
 const char* kInternetSettings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 const char* kIeMain = "Software\\Microsoft\\Internet Explorer\\Main";

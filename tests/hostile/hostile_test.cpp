@@ -26,14 +26,7 @@ const char kRoot[] = "C:\\krnhtest";
 const char kDelivered[] = "C:\\krnhtest\\download\\signup.acf";
 const char kImnKey[] = "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET MAIL AND NEWS";
 
-krnh::SampleMachine Layout() {
-  krnh::SampleMachine s;
-  s.hostDir = std::string(kRoot) + "\\Kestrune\\";
-  s.hostIni = s.hostDir + "hostcfg.ini";
-  s.bookmarkFile = std::string(kRoot) + "\\Netscape\\bookmark.htm";
-  s.favorites = std::string(kRoot) + "\\Favorites";
-  return s;
-}
+krnh::SampleMachine Layout() { return krnh::SampleMachineUnder(kRoot); }
 
 // ---- Building the files ---------------------------------------------------------------
 

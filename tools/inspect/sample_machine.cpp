@@ -47,6 +47,15 @@ const SampleMachine& Sample() {
   return sample;
 }
 
+SampleMachine SampleMachineUnder(const std::string& root) {
+  SampleMachine s;
+  s.hostDir = root + "\\Kestrune\\";
+  s.hostIni = s.hostDir + "hostcfg.ini";
+  s.bookmarkFile = root + "\\Netscape\\bookmark.htm";
+  s.favorites = root + "\\Favorites";
+  return s;
+}
+
 bool PrepareSampleMachine() { return PrepareMachine(Sample()); }
 
 bool PrepareMachine(const SampleMachine& s) {
