@@ -1,6 +1,7 @@
 #include "support/machine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -239,6 +240,12 @@ Machine::Machine() {
   AnswerMessageBoxes([](const BoxRecord& r) { g_boxes.push_back(r); });
 #else
   winsim::Reset(HostRoot());
+  // The simulated machine's folder goes with the test program.
+  static const bool cleaned = atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(HostRoot(), ec);
+  }) == 0;
+  (void)cleaned;
 #endif
   for (const KeyRef& k : kBaseKeys) CreateKey(k.root, k.path);
   RemoveTreeByPath(Scratch());
