@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/run.h"
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
 #include "winsim/winsim.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace fuzzmachine {

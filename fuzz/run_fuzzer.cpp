@@ -8,7 +8,7 @@
 
 #include "config/run.h"
 #include "fuzz_machine.h"
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "support/phonebook.h"
 #include "winsim/winsim.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
 #include "support/test_browser.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "platform/win32.h"
 
 namespace hardening {
@@ -33,7 +33,7 @@ struct Targets {
   std::vector<std::string> files;
   std::vector<std::pair<HKEY, std::string>> keys;
 };
-// A sample machine's targets (tools/inspect/sample_machine.h) plus extra files, such as
+// A sample machine's targets (tools/report/sample_machine.h) plus extra files, such as
 // the delivered file, which the run deletes.
 Targets SampleTargets(const std::vector<std::string>& extraFiles = {});
 Targets TargetsOf(const krnh::SampleMachine& layout, const std::vector<std::string>& extraFiles = {});

@@ -23,7 +23,7 @@
 #include "dialup/dialup.h"
 #include "faults/alloc_hook.h"
 #include "faults/hardening.h"
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
 #include "winsim/winsim.h"

@@ -14,7 +14,7 @@
 #include "config/host_ini.h"
 #include "config/run.h"
 #include "faults/hardening.h"
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
 

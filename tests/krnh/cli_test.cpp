@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;

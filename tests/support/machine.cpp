@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "inspect/inspect.h"
+#include "report/changes.h"
 #include "platform/files.h"
 
 #ifdef _WIN32

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/sample_machine.h"
-#include "inspect/signup_report.h"
+#include "report/sample_machine.h"
+#include "report/signup_report.h"
 #include "support/phonebook.h"
 #include "support/test_browser.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "config/run.h"
-#include "inspect/sample_machine.h"
-#include "inspect/signup_report.h"
+#include "report/sample_machine.h"
+#include "report/signup_report.h"
 #include "krnh/preview.h"
 #include "platform/files.h"
 #include "support/phonebook.h"

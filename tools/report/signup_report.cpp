@@ -1,4 +1,4 @@
-#include "inspect/signup_report.h"
+#include "report/signup_report.h"
 
 #include <cstring>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "inspect/sample_machine.h"
+#include "report/sample_machine.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "inspect/inspect.h"
+#include "report/changes.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "inspect/inspect.h"
+#include "report/changes.h"
 
 namespace krnh {
 
