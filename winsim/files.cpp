@@ -181,24 +181,35 @@ bool IsDriveRoot(const std::string& host) {
   return host.size() == root.size() + 2 && host.compare(0, root.size(), root) == 0;
 }
 
+// The first steps of every file call: the counted fault, then the path into the machine.
+// False, with the last error set, when the call fails there.
+bool Reach(const char* call, LPCSTR path, std::string* host) {
+  if (Fails(call)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  DWORD err;
+  *host = MapPath(path, &err);
+  if (host->empty()) {
+    SetLastError(err);
+    return false;
+  }
+  return true;
+}
+
+// What is at a mapped path; false, with the error Windows gives, when nothing is.
+bool StatExisting(const std::string& host, struct stat* st) {
+  if (lstat(host.c_str(), st) == 0) return true;
+  SetLastError(MissingError(host));
+  return false;
+}
+
 }  // namespace
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
-  if (Fails("DeleteFileA")) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  DWORD err;
-  std::string host = MapPath(lpFileName, &err);
-  if (host.empty()) {
-    SetLastError(err);
-    return FALSE;
-  }
+  std::string host;
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) {
-    SetLastError(MissingError(host));
-    return FALSE;
-  }
+  if (!Reach("DeleteFileA", lpFileName, &host) || !StatExisting(host, &st)) return FALSE;
   // Folders are not files, and a read-only file is kept.
   if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || unlink(host.c_str()) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -235,25 +246,14 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, void* lpSecurityAttributes) {
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
-  if (Fails("RemoveDirectoryA")) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  DWORD err;
-  std::string host = MapPath(lpPathName, &err);
-  if (host.empty()) {
-    SetLastError(err);
-    return FALSE;
-  }
+  std::string host;
+  if (!Reach("RemoveDirectoryA", lpPathName, &host)) return FALSE;
   if (IsDriveRoot(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) {
-    SetLastError(MissingError(host));
-    return FALSE;
-  }
+  if (!StatExisting(host, &st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_DIRECTORY);
     return FALSE;
@@ -266,21 +266,9 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
-  if (Fails("GetFileAttributesA")) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  DWORD err;
-  std::string host = MapPath(lpFileName, &err);
-  if (host.empty()) {
-    SetLastError(err);
-    return INVALID_FILE_ATTRIBUTES;
-  }
+  std::string host;
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) {
-    SetLastError(MissingError(host));
-    return INVALID_FILE_ATTRIBUTES;
-  }
+  if (!Reach("GetFileAttributesA", lpFileName, &host) || !StatExisting(host, &st)) return INVALID_FILE_ATTRIBUTES;
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   DWORD attrs = FILE_ATTRIBUTE_ARCHIVE;
   if (!(st.st_mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;
