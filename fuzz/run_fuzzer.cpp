@@ -69,26 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string iniAfter;
   fuzzmachine::GetFile(sample.hostIni, &iniAfter);
   if (!cancel) {
-    const struct {
-      const char* key;
-      const std::string& value;
-      size_t size;
-    } record[] = {
-        {"DNS1", want.primaryDns, 40},   {"DNS2", want.secondaryDns, 40}, {"DOMAIN", want.mailDomain, 120},
-        {"POP3", want.pop3Server, 120},  {"SMTP", want.smtpServer, 120},  {"NNTP", want.nntpServer, 120},
-        {"HOMEPAGE", want.homePage, 500}, {"REGUSERID", want.loginName, 100},
-    };
     const std::vector<hardening::IniEntry> now = hardening::IniEntries(iniAfter);
-    for (const auto& r : record) {
-      std::string stored = r.value.substr(0, r.size - 1);
-      stored = stored.substr(0, stored.find_first_of("\r\n"));
-      const size_t a = stored.find_first_not_of(" \t\v\f\x1a");
-      stored = a == std::string::npos ? "" : stored.substr(a, stored.find_last_not_of(" \t\v\f\x1a") - a + 1);
-      Check(Value(now, r.key) == stored,
+    for (const hardening::RecordValue& r : hardening::ExpectedRecord(want))
+      Check(Value(now, r.key) == r.value,
             std::string(r.key) + " is \"" + hardening::Printable(Value(now, r.key)) + "\", expected \"" +
-                hardening::Printable(stored) + "\"",
+                hardening::Printable(r.value) + "\"",
             input);
-    }
     krnhtest::PbEntry entry;
     Check(book.FindEntry("Kestrune Network", &entry) && entry.hasDialParams, "no dial parameters", input);
     const auto field = [&](size_t offset, size_t size) {

@@ -458,4 +458,25 @@ std::string Printable(const std::string& text, size_t limit) {
   return out;
 }
 
+std::vector<RecordValue> ExpectedRecord(const ModelSettings& want) {
+  const struct {
+    const char* key;
+    const std::string& value;
+    size_t size;
+  } fields[] = {
+      {"DNS1", want.primaryDns, 40},   {"DNS2", want.secondaryDns, 40}, {"DOMAIN", want.mailDomain, 120},
+      {"POP3", want.pop3Server, 120},  {"SMTP", want.smtpServer, 120},  {"NNTP", want.nntpServer, 120},
+      {"HOMEPAGE", want.homePage, 500}, {"REGUSERID", want.loginName, 100},
+  };
+  std::vector<RecordValue> out;
+  for (const auto& f : fields) {
+    std::string stored = f.value.substr(0, f.size - 1);
+    stored = stored.substr(0, stored.find_first_of("\r\n"));
+    const size_t a = stored.find_first_not_of(" \t\v\f\x1a");
+    stored = a == std::string::npos ? "" : stored.substr(a, stored.find_last_not_of(" \t\v\f\x1a") - a + 1);
+    out.push_back({f.key, stored});
+  }
+  return out;
+}
+
 }  // namespace hardening

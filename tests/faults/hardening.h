@@ -82,6 +82,13 @@ struct IniEntry {
   std::string section, key, value;
 };
 std::vector<IniEntry> IniEntries(const std::string& bytes);
+// The record's plain values as the profile functions read them back after a run: each
+// settings value cut to its field, ended at a line break, its ends trimmed.
+struct RecordValue {
+  const char* key;
+  std::string value;
+};
+std::vector<RecordValue> ExpectedRecord(const ModelSettings& settings);
 // The host INI record keys a run may write, besides those the host software left.
 bool IsRecordKey(const std::string& key);
 

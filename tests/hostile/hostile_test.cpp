@@ -242,11 +242,6 @@ std::vector<Case> Cases() {
 std::string Cut(const std::string& v, size_t fieldSize) { return v.substr(0, fieldSize - 1); }
 
 // As the record stores a value: held to its field, up to a line break.
-std::string Stored(const std::string& v, size_t fieldSize) {
-  std::string s = Cut(v, fieldSize);
-  return s.substr(0, s.find_first_of("\r\n"));
-}
-
 std::string Field(const std::vector<unsigned char>& record, size_t offset, size_t size) {
   std::string s(record.begin() + (long)offset, record.begin() + (long)(offset + size));
   return s.substr(0, s.find('\0'));
@@ -390,17 +385,8 @@ TEST_P(Hostile, StaysInsideItsTargets) {
 
   if (!c.checkValues || !account) return;
   // Every record value held to its field.
-  const struct {
-    const char* key;
-    const std::string& value;
-    size_t size;
-  } record[] = {
-      {"DNS1", want.primaryDns, 40},   {"DNS2", want.secondaryDns, 40}, {"DOMAIN", want.mailDomain, 120},
-      {"POP3", want.pop3Server, 120},  {"SMTP", want.smtpServer, 120},  {"NNTP", want.nntpServer, 120},
-      {"HOMEPAGE", want.homePage, 500}, {"REGUSERID", want.loginName, 100},
-  };
-  for (const auto& r : record)
-    EXPECT_EQ(Machine::ReadIni(layout.hostIni, "User Information", r.key), Stored(r.value, r.size)) << r.key;
+  for (const hardening::RecordValue& r : hardening::ExpectedRecord(want))
+    EXPECT_EQ(Machine::ReadIni(layout.hostIni, "User Information", r.key), r.value) << r.key;
   const std::string scrambled = Machine::ReadIni(layout.hostIni, "User Information", "ENCRYPT_REGPASSWORD");
   if (!scrambled.empty()) {
     std::string clear(scrambled.size() - 1, '\0');
