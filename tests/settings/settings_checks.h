@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "report/changes.h"
 #include "support/machine.h"
 
 namespace settingstest {
@@ -37,15 +38,7 @@ inline std::string Hex(const std::string& bytes) {
   return out.empty() ? "(none)" : out.substr(0, out.size() - 1);
 }
 
-inline const char* RootName(HKEY root) {
-  if (root == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
-  if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
-  if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
-  if (root == HKEY_USERS) return "HKEY_USERS";
-  if (root == HKEY_CURRENT_CONFIG) return "HKEY_CURRENT_CONFIG";
-  if (root == HKEY_DYN_DATA) return "HKEY_DYN_DATA";
-  return "(other root)";
-}
+using krnh::RootName;
 
 inline ::testing::AssertionResult HasValue(HKEY root, const std::string& path, const std::string& name,
                                            DWORD type, const std::string& bytes) {
