@@ -59,7 +59,7 @@ demo: deps
 
 bench: deps
 	@$(MAKE) --no-print-directory -j2 build-host build-win32
-	@bash scripts/bench.sh
+	@bash scripts/bench.sh $(BENCH)
 
 clean:
 	rm -rf build
