@@ -66,6 +66,8 @@ bench_wine() {
       done
     done
   ) | tr -d '\r' >"$out"
+  # Only this prefix's server.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
   python3 - "$out" <<'PY'
 import statistics, sys
 cells = {}
