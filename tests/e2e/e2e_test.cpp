@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/provider_settings.h"
 #include "report/sample_machine.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
@@ -93,7 +94,7 @@ class SignUp : public ::testing::Test {
     EXPECT_EQ("212", Ini("FINDPOPAREACODE"));  // the host software's own keys stay
     // The dial-up entry, with the host software's access number and the saved login.
     krnhtest::PbEntry entry;
-    ASSERT_TRUE(phoneBook_->FindEntry("Kestrune Network", &entry));
+    ASSERT_TRUE(phoneBook_->FindEntry(ProviderDialUpEntry, &entry));
     ASSERT_TRUE(entry.hasDialParams);
     RASENTRY e;
     memcpy(&e, entry.entry.data(), sizeof e);
@@ -135,8 +136,8 @@ class SignUp : public ::testing::Test {
     std::string defaultProfile = Text(HKEY_USERS, ".Default\\RemoteAccess", "InternetProfile");
     if (std::string(state) == "on") {
       EXPECT_EQ(std::string("\x01\0\0\0", 4), enable);
-      EXPECT_EQ(std::string("Kestrune Network\0", 17), profile);
-      EXPECT_EQ(std::string("Kestrune Network\0", 17), defaultProfile);
+      EXPECT_EQ(std::string(ProviderDialUpEntry, sizeof ProviderDialUpEntry), profile);
+      EXPECT_EQ(std::string(ProviderDialUpEntry, sizeof ProviderDialUpEntry), defaultProfile);
     } else if (std::string(state) == "off") {
       EXPECT_EQ(std::string("\0\0\0\0", 4), enable);
       EXPECT_EQ(std::string("\0", 1), profile);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "config/provider_settings.h"
 #include "report/sample_machine.h"
 #include "winsim/winsim.h"
 
@@ -100,7 +101,7 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
   ASSERT_EQ(0, r.status) << r.out;
   for (const char* text : {"Host INI file C:\\Kestrune\\hostcfg.ini", "REGISTERED = ", "ENCRYPT_REGPASSWORD = ********",
                            "Registry", "Start Page", "\"POP Password\" = REG_SZ ********", "InternetProfile",
-                           "EnableAutodial", "Dial-up networking", "entry \"Kestrune Network\"",
+                           "EnableAutodial", "Dial-up networking", "entry \"" ProviderDialUpEntry "\"",
                            "password ********", "Delivered file: deleted", "Browser window: closed (WM_CLOSE)"})
     EXPECT_NE(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
   // The sample's password never shows in the clear.
@@ -144,7 +145,7 @@ TEST(KrnhCli, PreviewOnAKeptMachineSavesTheResultBack) {
   Result first = Krnh("preview " + Examples() + "/signup.acf --machine " + dir.string() + " --save");
   ASSERT_EQ(0, first.status) << first.out;
   EXPECT_NE(std::string::npos, first.out.find("Machine saved to")) << first.out;
-  EXPECT_NE(std::string::npos, Slurp(dir / "registry.reg").find("Kestrune Network"));
+  EXPECT_NE(std::string::npos, Slurp(dir / "registry.reg").find(ProviderDialUpEntry));
   std::string ini = Slurp(dir / "c" / "Kestrune" / "hostcfg.ini");
   EXPECT_NE(std::string::npos, ini.find("REGUSERID=")) << ini;
   EXPECT_NE(std::string::npos, ini.find("[Host]")) << ini;  // other sections kept

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/provider_settings.h"
 namespace krnhtest {
 
 namespace {
@@ -280,7 +281,7 @@ void TestBrowser::DestroyChild() {
 }
 
 NPError TestBrowser::NewInstance(NPP_t* npp, uint16 mode) {
-  NPError e = funcs_.newp((NPMIMEType) "application/x-krn-autoconfigure", npp, mode, 0, nullptr, nullptr, nullptr);
+  NPError e = funcs_.newp((NPMIMEType)ProviderMimeType, npp, mode, 0, nullptr, nullptr, nullptr);
   Step("NPP_New(mode=" + std::string(mode == NP_FULL ? "NP_FULL" : "NP_EMBED") + ") -> " + ErrorName(e));
   return e;
 }
@@ -322,7 +323,7 @@ TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& pa
   stream.end = (uint32)bytes.size();
 
   uint16 stype = NP_NORMAL;
-  d.newStream = funcs_.newstream(npp, (NPMIMEType) "application/x-krn-autoconfigure", &stream, 0, &stype);
+  d.newStream = funcs_.newstream(npp, (NPMIMEType)ProviderMimeType, &stream, 0, &stype);
   d.streamType = stype;
   Step("NPP_NewStream(" + streamUrl + ", " + std::to_string(bytes.size()) + " bytes) -> " + ErrorName(d.newStream) +
        ", stream type " + std::to_string(stype) + (stype == NP_ASFILE ? " (NP_ASFILE)" : ""));
