@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/provider_settings.h"
+#include "plugin/origin.h"
 #include "report/sample_machine.h"
 #include "winsim/winsim.h"
 
@@ -69,7 +70,9 @@ TEST(KrnhCli, UnknownCommandsAndOptionsAreRefusedWithUsage) {
                {"preview --fast x.acf", "unknown option --fast"},
                {"preview", "usage: krnh preview"},
                {"", "usage: krnh <command>"},
-               {"preview x.acf --save", "--save needs --machine"}};
+               {"preview x.acf --save", "--save needs --machine"},
+               {"preview x.acf --from", "--from needs a URL"},
+               {"--version extra", "usage: krnh <command>"}};
   for (const auto& c : cases) {
     Result r = Krnh(c.args);
     EXPECT_EQ(2, r.status) << c.args;
@@ -113,6 +116,47 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
   EXPECT_EQ(std::string::npos, r.out.find(password)) << r.out;
   // The user's file is only copied, never deleted.
   EXPECT_TRUE(fs::exists(Examples() + "/signup.acf"));
+}
+
+// The engineer sees what a subscriber would: the file refused, and nothing else.
+TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  Result r = Krnh("preview " + Examples() + "/signup.acf");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(0u, r.out.find("Sign-up file " + Examples() + "/signup.acf from " + kSignupOrigins[0] + "/")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Messages shown: none")) << r.out;
+
+  for (const std::string& from : {std::string("http://evil.example/KRNH0001.acf"),
+                                  std::string(kSignupOrigins[0]) + "@evil.example/KRNH0001.acf", std::string()}) {
+    r = Krnh("preview " + Examples() + "/signup.acf --from " + Word(from));
+    ASSERT_EQ(0, r.status) << r.out;
+    for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
+                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: deleted",
+                             "Browser window: left open"})
+      EXPECT_NE(std::string::npos, r.out.find(text)) << from << ": " << text << "\n" << r.out;
+  }
+}
+
+// Every value of the provider file, the table only as a fingerprint.
+TEST(KrnhCli, VersionListsTheProviderValues) {
+  Result r = Krnh("--version");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(0u, r.out.find(std::string("krnh ") + KrnhVersion + "\n")) << r.out;
+  for (const char* value : {ProviderMailDomain, ProviderPop3Host, ProviderDialUpEntry, ProviderHostSoftwareSection,
+                            ProviderSenderOrganization, ProviderMimeType, ProviderFileExtension, ProviderFileOpenName,
+                            ProviderFileDescription, ProviderProductName, ProviderCompanyName, ProviderLegalCopyright})
+    EXPECT_NE(std::string::npos, r.out.find(value)) << value << "\n" << r.out;
+  for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_NE(std::string::npos, r.out.find(*o)) << *o;
+  EXPECT_NE(std::string::npos, r.out.find("KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
+  std::string hex, literals;
+  for (unsigned char b : kScrambleTable) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02x", b);
+    hex += buf;
+    literals += std::string("0x") + buf + ", ";
+  }
+  EXPECT_EQ(std::string::npos, r.out.find(hex.substr(0, 8))) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find(literals.substr(0, 12))) << r.out;
 }
 
 TEST(KrnhCli, PreviewRefusesMissingFilesAndBadMachines) {
