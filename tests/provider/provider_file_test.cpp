@@ -1,7 +1,6 @@
 // A provider file is checked when the build is configured: what stops the build, what
 // only warns. Each case is the sample provider's file with one change.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,26 +10,17 @@
 #include <sstream>
 #include <string>
 
+#include "support/command.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Checked {
-  int status;
-  std::string out;
-};
+using Checked = krnhtest::CommandResult;
 
 Checked CheckProviderFile(const fs::path& file) {
-  std::string cmd = std::string(KRNH_CMAKE) + " -DKRNH_PROVIDER_FILE='" + file.string() + "' -P " + KRNH_SOURCE_DIR +
-                    "/cmake/ProviderFile.cmake 2>&1";
-  Checked r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  Checked r = krnhtest::RunCommand(std::string(KRNH_CMAKE) + " -DKRNH_PROVIDER_FILE='" + file.string() + "' -P " +
+                                   KRNH_SOURCE_DIR + "/cmake/ProviderFile.cmake");
   // CMake wraps its messages: one space for every run of white space.
   std::string flat;
   for (char c : r.out)
