@@ -1,6 +1,5 @@
 // The krnh command line, run as a provider's engineer runs it (host build).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,30 +8,19 @@
 #include <sstream>
 #include <string>
 
+#include "config/provider_settings.h"
+#include "plugin/origin.h"
 #include "report/sample_machine.h"
+#include "support/command.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = krnhtest::CommandResult;
 
-Result Krnh(const std::string& args) {
-  std::string cmd = std::string(KRNH_TOOL) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, ""};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result Krnh(const std::string& args) { return krnhtest::RunCommand(std::string(KRNH_TOOL) + " " + args); }
 
 std::string Examples() { return KRNH_EXAMPLES_DIR; }
 
@@ -68,7 +56,9 @@ TEST(KrnhCli, UnknownCommandsAndOptionsAreRefusedWithUsage) {
                {"preview --fast x.acf", "unknown option --fast"},
                {"preview", "usage: krnh preview"},
                {"", "usage: krnh <command>"},
-               {"preview x.acf --save", "--save needs --machine"}};
+               {"preview x.acf --save", "--save needs --machine"},
+               {"preview x.acf --from", "--from needs a URL"},
+               {"--version extra", "usage: krnh <command>"}};
   for (const auto& c : cases) {
     Result r = Krnh(c.args);
     EXPECT_EQ(2, r.status) << c.args;
@@ -100,7 +90,7 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
   ASSERT_EQ(0, r.status) << r.out;
   for (const char* text : {"Host INI file C:\\Kestrune\\hostcfg.ini", "REGISTERED = ", "ENCRYPT_REGPASSWORD = ********",
                            "Registry", "Start Page", "\"POP Password\" = REG_SZ ********", "InternetProfile",
-                           "EnableAutodial", "Dial-up networking", "entry \"Kestrune Network\"",
+                           "EnableAutodial", "Dial-up networking", "entry \"" ProviderDialUpEntry "\"",
                            "password ********", "Delivered file: deleted", "Browser window: closed (WM_CLOSE)"})
     EXPECT_NE(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
   // The sample's password never shows in the clear.
@@ -112,6 +102,47 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
   EXPECT_EQ(std::string::npos, r.out.find(password)) << r.out;
   // The user's file is only copied, never deleted.
   EXPECT_TRUE(fs::exists(Examples() + "/signup.acf"));
+}
+
+// The engineer sees what a subscriber would: the file refused, and nothing else.
+TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  Result r = Krnh("preview " + Examples() + "/signup.acf");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(0u, r.out.find("Sign-up file " + Examples() + "/signup.acf from " + kSignupOrigins[0] + "/")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Messages shown: none")) << r.out;
+
+  for (const std::string& from : {std::string("http://evil.example/KRNH0001.acf"),
+                                  std::string(kSignupOrigins[0]) + "@evil.example/KRNH0001.acf", std::string()}) {
+    r = Krnh("preview " + Examples() + "/signup.acf --from " + Word(from));
+    ASSERT_EQ(0, r.status) << r.out;
+    for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
+                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: deleted",
+                             "Browser window: left open"})
+      EXPECT_NE(std::string::npos, r.out.find(text)) << from << ": " << text << "\n" << r.out;
+  }
+}
+
+// Every value of the provider file, the table only as a fingerprint.
+TEST(KrnhCli, VersionListsTheProviderValues) {
+  Result r = Krnh("--version");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(0u, r.out.find(std::string("krnh ") + KrnhVersion + "\n")) << r.out;
+  for (const char* value : {ProviderMailDomain, ProviderPop3Host, ProviderDialUpEntry, ProviderHostSoftwareSection,
+                            ProviderSenderOrganization, ProviderMimeType, ProviderFileExtension, ProviderFileOpenName,
+                            ProviderFileDescription, ProviderProductName, ProviderCompanyName, ProviderLegalCopyright})
+    EXPECT_NE(std::string::npos, r.out.find(value)) << value << "\n" << r.out;
+  for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_NE(std::string::npos, r.out.find(*o)) << *o;
+  EXPECT_NE(std::string::npos, r.out.find("KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
+  std::string hex, literals;
+  for (unsigned char b : kScrambleTable) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02x", b);
+    hex += buf;
+    literals += std::string("0x") + buf + ", ";
+  }
+  EXPECT_EQ(std::string::npos, r.out.find(hex.substr(0, 8))) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find(literals.substr(0, 12))) << r.out;
 }
 
 TEST(KrnhCli, PreviewRefusesMissingFilesAndBadMachines) {
@@ -144,7 +175,7 @@ TEST(KrnhCli, PreviewOnAKeptMachineSavesTheResultBack) {
   Result first = Krnh("preview " + Examples() + "/signup.acf --machine " + dir.string() + " --save");
   ASSERT_EQ(0, first.status) << first.out;
   EXPECT_NE(std::string::npos, first.out.find("Machine saved to")) << first.out;
-  EXPECT_NE(std::string::npos, Slurp(dir / "registry.reg").find("Kestrune Network"));
+  EXPECT_NE(std::string::npos, Slurp(dir / "registry.reg").find(ProviderDialUpEntry));
   std::string ini = Slurp(dir / "c" / "Kestrune" / "hostcfg.ini");
   EXPECT_NE(std::string::npos, ini.find("REGUSERID=")) << ini;
   EXPECT_NE(std::string::npos, ini.find("[Host]")) << ini;  // other sections kept

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "config/host_ini.h"
+#include "config/provider_listing.h"
+#include "config/provider_settings.h"
 #include "krnh/lint.h"
 #include "krnh/preview.h"
 
@@ -12,13 +14,16 @@ namespace {
 
 const char* kUsage =
     "usage: krnh <command> [options]\n"
+    "       krnh --version\n"
     "\n"
     "commands:\n"
-    "  preview FILE.acf [--machine DIR [--save]]   run the sign-up on a simulated machine and report every change\n"
-    "  lint FILE.acf                               show how the module reads each line, with warnings\n"
-    "  scramble PASSWORD                           the host INI form of a password\n"
-    "  unscramble VALUE                            the password behind a host INI value\n"
+    "  preview FILE.acf [--from URL] [--machine DIR [--save]]\n"
+    "                              run the sign-up on a simulated machine and report every change\n"
+    "  lint FILE.acf               show how the module reads each line, with warnings\n"
+    "  scramble PASSWORD           the host INI form of a password\n"
+    "  unscramble VALUE            the password behind a host INI value\n"
     "\n"
+    "--version prints the version and the provider values this build was made with.\n"
     "'krnh <command> --help' tells more about one command.\n";
 
 const char* kLintHelp =
@@ -102,6 +107,14 @@ int Unscramble(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The table itself stays out: it is the host software's secret as much as ours.
+int Version() {
+  printf("krnh %s\n", KrnhVersion);
+  printf("provider file %s\n", KrnhProviderFile);
+  for (const ProviderValue& v : kProviderValues) printf("  %-28s %s\n", v.name, v.value);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +122,7 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h" || command == "help") return Usage(kUsage, 0);
+  if (command == "--version") return args.empty() ? Version() : Usage(kUsage, 2);
   if (command == "lint") return Lint(args);
   if (command == "scramble") return Scramble(args);
   if (command == "unscramble") return Unscramble(args);

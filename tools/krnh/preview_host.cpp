@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/run.h"
 #include "report/sample_machine.h"
 #include "report/signup_report.h"
 #include "krnh/preview.h"
 #include "platform/files.h"
 #include "support/phonebook.h"
+#include "support/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +20,15 @@ namespace fs = std::filesystem;
 namespace krnh {
 
 const char* kPreviewHelp =
-    "usage: krnh preview FILE.acf [--machine DIR [--save]]\n"
+    "usage: krnh preview FILE.acf [--from URL] [--machine DIR [--save]]\n"
     "\n"
-    "Runs the module's configuration run on a copy of FILE.acf, on a simulated machine, and\n"
-    "prints every change it makes: host INI keys, registry values, bookmark lines, shortcuts,\n"
-    "the dial-up entry, autodial and the browser window. Secrets are shown masked.\n"
+    "Streams a copy of FILE.acf to the module through the plug-in interface, on a simulated\n"
+    "machine, and prints every change the run makes: host INI keys, registry values, bookmark\n"
+    "lines, shortcuts, the dial-up entry, autodial and the browser window. Secrets are shown\n"
+    "masked.\n"
     "\n"
+    "  --from URL      the URL the file is streamed from; the module applies only files from\n"
+    "                  the provider's sign-up origins. Default: a file on the first of them.\n"
     "  --machine DIR   the machine kept in DIR: DIR/registry.reg (REGEDIT4) and one folder per\n"
     "                  drive (DIR/c for C:). Without it, the sample machine of the demo.\n"
     "  --save          write the machine back to DIR after the run.\n"
@@ -68,6 +71,7 @@ int Fail(const std::string& message) {
 
 int Preview(const std::vector<std::string>& args) {
   std::string file, machine;
+  std::string from = krnhtest::SignupUrl(kDelivered);
   bool save = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -77,6 +81,9 @@ int Preview(const std::vector<std::string>& args) {
     } else if (a == "--machine") {
       if (i + 1 >= args.size()) return Fail("--machine needs a directory");
       machine = args[++i];
+    } else if (a == "--from") {
+      if (i + 1 >= args.size()) return Fail("--from needs a URL");
+      from = args[++i];
     } else if (a == "--save") {
       save = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -143,8 +150,13 @@ int Preview(const std::vector<std::string>& args) {
 
   Watch watch = DiscoverWatch();
   MachineState before = Capture(watch);
-  NPP_t instance = {};
-  ApplyAutoConfigFile(&instance, kDelivered);
+  {
+    // The module as a browser drives it, so the origin lock has its say.
+    krnhtest::TestBrowser browser;
+    browser.UseEntryPoints(krnhtest::LinkedEntryPoints());
+    if (browser.Start() != NPERR_NO_ERROR) return Fail("the module refused to start");
+    if (!browser.RunInstanceFrom(kDelivered, from.c_str())) return Fail("the plug-in interface failed");
+  }
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   MachineState after = Capture(watch);
@@ -156,7 +168,8 @@ int Preview(const std::vector<std::string>& args) {
   for (const auto& e : phoneBook.Entries())
     outcome.dialEntries.push_back(DialEntryFromRecords(e.name, e.entry, e.hasDialParams ? e.dialParams
                                                                                        : std::vector<unsigned char>()));
-  printf("Sign-up file %s on %s\n\n", file.c_str(), machine.empty() ? "the sample machine" : machine.c_str());
+  printf("Sign-up file %s from %s on %s\n\n", file.c_str(), from.c_str(),
+         machine.empty() ? "the sample machine" : machine.c_str());
   fputs(SignupReport(watch, before, after, outcome).c_str(), stdout);
   if (!g_closed && IsWindow(frame)) DestroyWindow(frame);
 

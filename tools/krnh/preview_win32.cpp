@@ -4,7 +4,7 @@
 
 namespace krnh {
 
-const char* kPreviewHelp = "usage: krnh preview FILE.acf [--machine DIR [--save]]\n";
+const char* kPreviewHelp = "usage: krnh preview FILE.acf [--from URL] [--machine DIR [--save]]\n";
 
 // A preview needs the simulated machine, which only the host build has: running the
 // sign-up here would change this very machine.
