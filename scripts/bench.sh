@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the run benchmarks on the host and prints the run's cost against its I/O floor,
-# the growth with the bookmark file's size, and the size of NPKRNH.DLL with its imports.
+# the growth with the bookmark file's size, and NPKRNH.DLL's size against its budget,
+# its sections, image type and imports.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bench=${KRNH_HOST_BUILD:-$top/build/host}/bench/krnh_bench
@@ -25,7 +26,32 @@ for n in (1000, 10000, 100000):
     print(f"  {n:>6} lines: {ms(f'BM_Run_Growth/{n}/iterations:3'):.1f} ms")
 PY
 rm -f "$json"
-if [ -f "$dll" ]; then
-  echo "NPKRNH.DLL: $(stat -c %s "$dll") bytes; imports:"
-  i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: /  /p'
-fi
+# The module file a subscriber downloads: its size against the budget, each section's
+# bytes against the 512-byte steps it takes in the file, its image type, and every
+# function it imports. Over the budget, the script fails.
+[ -f "$dll" ] || exit 0
+python3 - "$dll" "$(i686-w64-mingw32-objdump -h "$dll")" "$(i686-w64-mingw32-objdump -p "$dll")" <<'PY'
+import os, re, sys
+path, sections, private = sys.argv[1], sys.argv[2], sys.argv[3]
+budget = 24576
+size = os.path.getsize(path)
+if size <= budget:
+    print(f"NPKRNH.DLL: {size} bytes, within the {budget}-byte budget by {budget - size}")
+else:
+    print(f"NPKRNH.DLL: {size} bytes, OVER the {budget}-byte budget by {size - budget}")
+for m in re.finditer(r"^\s*\d+\s+(\.\w+)\s+([0-9a-f]+)\s", sections, re.M):
+    used = int(m.group(2), 16)
+    if m.group(1) != ".bss" and used:
+        print(f"  {m.group(1):<7} {used:6} bytes, {-(-used // 512) * 512:6} in the file")
+field = lambda name: re.search(rf"^{name}\s+(.*)$", private, re.M).group(1).strip()
+subsystem = field("Subsystem").split(None, 1)
+print(f"  subsystem {int(subsystem[0], 16)} {subsystem[1] if len(subsystem) > 1 else ''}, "
+      f"OS version {field('MajorOSystemVersion')}.{field('MinorOSystemVersion')}")
+print("  imports:")
+imports = private.split("The Import Tables", 1)[-1].split("The Export Tables", 1)[0]
+for block in re.split(r"^\s*DLL Name: ", imports, flags=re.M)[1:]:
+    name = block.split("\n", 1)[0].strip()
+    functions = re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\S+)\s*$", block, re.M)
+    print(f"    {name}: {' '.join(functions)}")
+sys.exit(0 if size <= budget else 1)
+PY
