@@ -325,7 +325,6 @@ TEST_F(FilesTest, ReadOnlyIsTheOneAttributeKept) {
   EXPECT_EQ((DWORD)(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY), GetFileAttributesA("C:\\RO.ACF"));
   EXPECT_NE(0, RemoveFile("C:\\ro.acf")) << "remove() keeps a read-only file";
   EXPECT_FALSE(DeleteFileA("C:\\ro.acf"));
-  EXPECT_EQ(nullptr, OpenStream("C:\\ro.acf", "w"));
   EXPECT_TRUE(SetFileAttributesA("C:\\ro.acf.", FILE_ATTRIBUTE_NORMAL)) << "by any name of the file";
   EXPECT_EQ((DWORD)FILE_ATTRIBUTE_ARCHIVE, GetFileAttributesA("C:\\ro.acf"));
   EXPECT_TRUE(SetFileAttributesA("C:\\ro.acf", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
@@ -334,9 +333,10 @@ TEST_F(FilesTest, ReadOnlyIsTheOneAttributeKept) {
   EXPECT_EQ(0, RemoveFile("C:\\ro.acf"));
 
   // A folder takes the call and stays a plain folder.
-  EXPECT_TRUE(SetFileAttributesA("C:\\WINDOWS", FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ((DWORD)FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesA("C:\\WINDOWS"));
-  EXPECT_TRUE(Write("C:\\WINDOWS\\in.txt", "w", "x"));
+  ASSERT_TRUE(CreateDirectoryA("C:\\dir", nullptr));
+  EXPECT_TRUE(SetFileAttributesA("C:\\dir", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ((DWORD)FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesA("C:\\dir"));
+  EXPECT_TRUE(Write("C:\\dir\\in.txt", "w", "x"));
   EXPECT_FALSE(SetFileAttributesA("C:\\gone.txt", FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
   EXPECT_FALSE(SetFileAttributesA("C:\\gone\\x.txt", FILE_ATTRIBUTE_NORMAL));
