@@ -41,6 +41,9 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   ConfigSettings settings;
   if (!ReadAutoConfigFile(path, settings, bookmarks)) return;
   FinishBookmarks(bookmarks);
+  // Not one line taken for a key: a cut-off download or no sign-up file at all, which
+  // must not wipe the account the machine has.
+  if (!settings.anyLineApplied) return;
 
   CString hostIniPath = MakeHostIniPath(hostDir);
 
