@@ -23,6 +23,7 @@
 #include "dialup/dialup.h"
 #include "faults/alloc_hook.h"
 #include "faults/hardening.h"
+#include "faults/sweep_files.h"
 #include "report/sample_machine.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
@@ -35,37 +36,8 @@ using krnhtest::Machine;
 const char kDelivered[] = "C:\\Download\\signup.acf";
 const char kWindowsHostIni[] = "C:\\WINDOWS\\hostcfg.ini";
 
-// All fifteen keys, two folders, bookmarks in and out of folders, the provider's own POP3
-// server (so its "Account" value is written too).
-const char kRichFile[] =
-    "MODE=Add User\n"
-    "NAME=jsample\n"
-    "LOGIN=jsample\n"
-    "PASSWORD=Tr1al-only\n"
-    "PRIMARY=192.0.2.53\n"
-    "SECONDARY=192.0.2.54\n"
-    "HOME=http://www.kestrune.net/welcome/\n"
-    "DOMAIN=kestrune.net\n"
-    "SMTP=mail.kestrune.net\n"
-    "POP3=pop.kestrune.net\n"
-    "NNTP=news.kestrune.net\n"
-    "NextURL=http://signup.kestrune.net/done.html\n"
-    "FOLDER=Kestrune/Network\n"
-    "BOOK=http://www.kestrune.net/, Kestrune Home\n"
-    "BOOK=http://support.kestrune.net/, Kestrune Support\n"
-    "BOOKEND=\n"
-    "FOLDER=Help\n"
-    "BOOK=http://help.kestrune.net/, Help Desk\n"
-    "BOOKEND=\n"
-    "BOOK=http://status.kestrune.net/, Network Status\n";
-
-const char kCancelFile[] =
-    "MODE=Cancel\n"
-    "LOGIN=jsample\n"
-    "POP3=pop.kestrune.net\n"
-    "FOLDER=Kestrune\n"
-    "BOOK=http://www.kestrune.net/, Kestrune Home\n"
-    "BOOKEND=\n";
+using sweepfiles::kCancelFile;
+using sweepfiles::kRichFile;
 
 // What one run left behind, in groups of effects that belong to one step each.
 struct Outcome {
