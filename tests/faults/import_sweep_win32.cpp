@@ -168,10 +168,20 @@ void ListKey(HKEY root, const char* path, std::map<std::string, std::set<std::st
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
   const std::string name = Upper(std::string(krnh::RootName(root)) + (*path ? std::string("\\") + path : ""));
-  krnh::RegState own;
-  krnh::DumpKey(root, path, own);
   std::set<std::string>& values = (*out)[name];
-  for (const auto& v : own[name]) values.insert(v.first + "=" + krnh::FormatValue(v.second));
+  for (DWORD i = 0;; ++i) {
+    char value[512];
+    DWORD n = sizeof value, type = 0, size = 0;
+    if (RegEnumValueA(key, i, value, &n, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+    std::string data(size, '\0');
+    DWORD got = size;
+    n = sizeof value;
+    if (RegEnumValueA(key, i, value, &n, nullptr, &type, size ? (BYTE*)&data[0] : nullptr, &got) != ERROR_SUCCESS) break;
+    krnh::RegValue v;
+    v.type = type;
+    v.bytes = data.substr(0, got);
+    values.insert(std::string(value, n) + "=" + krnh::FormatValue(v));
+  }
   for (DWORD i = 0;; ++i) {
     char sub[512];
     DWORD n = sizeof sub;
@@ -547,25 +557,76 @@ TEST_P(ImportSweep, EveryImportedCallFailing) {
     ASSERT_TRUE(r.log[(size_t)n - 1].failed);
     Expect(r, n, what);
     byName[expected.name]++;
+    if (getenv("KRNH_SWEEP_LOG")) {
+      std::string changed;
+      for (const char* g : kGroups)
+        if (r.outcome.groups.at(g) != clean_.outcome.groups.at(g)) changed += std::string(" ") + g;
+      printf("[  point   ] %s in %s:%s\n", what.c_str(), phases_->Of(n).c_str(), changed.empty() ? " no effect" : changed.c_str());
+    }
     if (HasFailure()) break;
   }
   if (!HasFailure()) {
     char windowsDir[MAX_PATH] = "";
     GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
-    hardening::Targets targets = hardening::TargetsOf(Layout(), {kDelivered, std::string(windowsDir) + "\\hostcfg.ini"});
+    // win.ini too: the fixture writes the host directory into it before every run (each
+    // run's own check watches it).
+    const std::string windows = windowsDir;
+    hardening::Targets targets =
+        hardening::TargetsOf(Layout(), {kDelivered, windows + "\\hostcfg.ini", windows + "\\win.ini"});
     const std::vector<std::string> stray = Stray(whole, hardening::Capture(), targets);
     EXPECT_TRUE(stray.empty()) << "the sweep changed the machine outside the targets: " << stray.front();
   }
   std::string names;
-  for (const auto& b : byName) names += " " + b.first + " x" + std::to_string(b.second);
-  RecordProperty("sweep_points", std::to_string(calls));
-  printf("[  sweep   ] %s: %ld imported calls failed one at a time in %.1f s:%s\n", GetParam().name, calls,
-         (GetTickCount() - start) / 1000.0, names.c_str());
+  long failed = 0;
+  for (const auto& b : byName) {
+    names += " " + b.first + " x" + std::to_string(b.second);
+    failed += b.second;
+  }
+  RecordProperty("sweep_points", std::to_string(failed));
+  printf("[  sweep   ] %s: %ld of %ld imported calls failed one at a time in %.1f s:%s\n", GetParam().name, failed,
+         calls, (GetTickCount() - start) / 1000.0, names.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ImportSweep,
                          ::testing::Values(SweepCase{"AddUser", sweepfiles::kRichFile, false},
                                            SweepCase{"Cancel", sweepfiles::kCancelFile, true}),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+void Crash(void*) {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+LRESULT CALLBACK CrashingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_USER) Crash(nullptr);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void CrashInWindowProc(void*) {
+  WNDCLASSA c = {};
+  c.lpfnWndProc = CrashingProc;
+  c.lpszClassName = "KrnhCrashProbe";
+  RegisterClassA(&c);
+  HWND w = CreateWindowA("KrnhCrashProbe", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SendMessageA(w, WM_USER, 0, 0);
+}
+
+// The guard that keeps a crashing run from ending the sweep reports the crash, and guards
+// the next run as well.
+TEST(ImportSweepGuard, ACrashComesBackAsAFailedRun) {
+  std::string crash;
+  EXPECT_TRUE(faults::RunGuarded([](void*) {}, nullptr, 10, "a quiet run", &crash));
+  EXPECT_FALSE(faults::RunGuarded(Crash, nullptr, 10, "a crashing run", &crash));
+  EXPECT_NE(crash.find("0xc0000005"), std::string::npos) << crash;
+  crash.clear();
+  EXPECT_FALSE(faults::RunGuarded(CrashInWindowProc, nullptr, 10, "a crashing window", &crash));
+  EXPECT_NE(crash.find("0xc0000005"), std::string::npos) << crash;
+  DestroyWindow(FindWindowA("KrnhCrashProbe", nullptr));
+  EXPECT_TRUE(faults::RunGuarded([](void*) {}, nullptr, 10, "a quiet run", &crash));
+}
 
 }  // namespace
