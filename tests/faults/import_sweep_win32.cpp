@@ -76,64 +76,8 @@ std::string FileText(const std::string& path) {
   return Machine::ReadFile(path, &bytes) ? bytes : std::string("<none>");
 }
 
-// What one run left behind, in groups of effects that belong to one step each.
-struct Outcome {
-  std::map<std::string, std::string> groups;
-  std::vector<std::string> stray;
-  std::vector<std::string> openKeys;
-  std::vector<std::string> openStreams;
-};
-
-const char* const kGroups[] = {"window",  "bookmarks", "delivered", "record", "choice",    "windows-ini",
-                               "entry",   "browser",   "autodial",  "close",  "boxes"};
-
-void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, Outcome* o) {
-  const krnh::SampleMachine m = Layout();
-  std::string bookmarks = FileText(m.bookmarkFile) + "\n-- Favorites --\n";
-  for (const std::string& f : Machine::ListTree(m.favorites))
-    bookmarks += f + (f.back() == '\\' ? "" : "=" + FileText(m.favorites + "\\" + f)) + "\n";
-  o->groups["bookmarks"] = bookmarks;
-  o->groups["delivered"] = Machine::Exists(kDelivered) ? "present" : "removed";
-  std::string record, choice = "<missing>";
-  for (const hardening::IniEntry& e : hardening::IniEntries(FileText(m.hostIni))) {
-    if (e.section == "User Information" && e.key == "USERCHOICE") {
-      choice = e.value;
-    } else if (e.key == "ENCRYPT_REGPASSWORD" && !e.value.empty()) {
-      // Scrambled with the clock's second: compared as the password it gives back.
-      std::string clear(e.value.size() - 1, '\0');
-      ScrambleBytes((const unsigned char*)e.value.data() + 1, (unsigned char*)&clear[0], e.value[0] - 33,
-                    (int)clear.size());
-      record += "[" + e.section + "] " + e.key + " unscrambled=" + clear + "\n";
-    } else {
-      record += "[" + e.section + "] " + e.key + "=" + e.value + "\n";
-    }
-  }
-  o->groups["record"] = record;
-  o->groups["choice"] = choice;
-  o->groups["windows-ini"] = FileText(machine.WindowsDir() + "\\hostcfg.ini");
-  std::string entries;
-  for (const krnhtest::PbEntry& e : book.Entries())
-    entries += e.name + " " + Hex(e.entry) + (e.hasDialParams ? " " + Hex(e.dialParams) : "") + "\n";
-  o->groups["entry"] = entries;
-  o->groups["browser"] = Keys({{HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer"},
-                               {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Mail and News"},
-                               {HKEY_CURRENT_USER, "Software\\Netscape"},
-                               {HKEY_USERS, "Software"}});
-  o->groups["autodial"] = Keys({{HKEY_CURRENT_USER, "RemoteAccess"},
-                                {HKEY_USERS, ".Default\\RemoteAccess"},
-                                {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial"},
-                                {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"}});
-  std::string boxes;
-  for (const krnhtest::BoxRecord& b : machine.MessageBoxes()) boxes += b.text + "\n";
-  o->groups["boxes"] = boxes;
-}
-
-// ---- What lies around the targets ---------------------------------------------------
-// The whole machine takes a few hundred milliseconds to capture under Wine, so each run
-// captures what lies around its targets: the scratch folder, the folders a relative or
-// bare name would land in, and the keys the run writes with their parents' other
-// children. The whole machine is compared once around each sweep.
-
+// Files as hardening's snapshot holds them under Wine: directories as "<dir>", files by
+// size and time.
 void ListFolder(const std::string& dir, bool recursive, std::map<std::string, std::string>* out) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
@@ -191,6 +135,67 @@ void ListKey(HKEY root, const char* path, std::map<std::string, std::set<std::st
   RegCloseKey(key);
 }
 
+// What one run left behind, in groups of effects that belong to one step each.
+struct Outcome {
+  std::map<std::string, std::string> groups;
+  std::vector<std::string> stray;
+  std::vector<std::string> openKeys;
+  std::vector<std::string> openStreams;
+};
+
+const char* const kGroups[] = {"window",  "bookmarks", "delivered", "record", "choice",    "windows-ini",
+                               "entry",   "browser",   "autodial",  "close",  "boxes"};
+
+void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, Outcome* o) {
+  const krnh::SampleMachine m = Layout();
+  std::string bookmarks = FileText(m.bookmarkFile) + "\n-- Favorites --\n";
+  for (const std::string& f : Machine::ListTree(m.favorites))
+    bookmarks += f + (f.back() == '\\' ? "" : "=" + FileText(m.favorites + "\\" + f)) + "\n";
+  o->groups["bookmarks"] = bookmarks;
+  o->groups["delivered"] = Machine::Exists(kDelivered) ? "present" : "removed";
+  std::string record, choice = "<missing>";
+  for (const hardening::IniEntry& e : hardening::IniEntries(FileText(m.hostIni))) {
+    if (e.section == "User Information" && e.key == "USERCHOICE") {
+      choice = e.value;
+    } else if (e.key == "ENCRYPT_REGPASSWORD" && !e.value.empty()) {
+      // Scrambled with the clock's second: compared as the password it gives back.
+      std::string clear(e.value.size() - 1, '\0');
+      ScrambleBytes((const unsigned char*)e.value.data() + 1, (unsigned char*)&clear[0], e.value[0] - 33,
+                    (int)clear.size());
+      record += "[" + e.section + "] " + e.key + " unscrambled=" + clear + "\n";
+    } else {
+      record += "[" + e.section + "] " + e.key + "=" + e.value + "\n";
+    }
+  }
+  o->groups["record"] = record;
+  o->groups["choice"] = choice;
+  o->groups["windows-ini"] = FileText(machine.WindowsDir() + "\\hostcfg.ini");
+  std::string entries;
+  for (const krnhtest::PbEntry& e : book.Entries())
+    entries += e.name + " " + Hex(e.entry) + (e.hasDialParams ? " " + Hex(e.dialParams) : "") + "\n";
+  o->groups["entry"] = entries;
+  o->groups["browser"] = Keys({{HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer"},
+                               {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Mail and News"},
+                               {HKEY_CURRENT_USER, "Software\\Netscape"},
+                               {HKEY_USERS, "Software"}});
+  // Internet Settings by its own values: Wine keeps a few hundred zone values below it.
+  std::map<std::string, std::set<std::string>> settings;
+  ListKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", &settings);
+  std::string autodial = Keys({{HKEY_CURRENT_USER, "RemoteAccess"},
+                               {HKEY_USERS, ".Default\\RemoteAccess"},
+                               {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial"}});
+  for (const auto& k : settings)
+    for (const std::string& v : k.second) autodial += k.first + " " + v + "\n";
+  o->groups["autodial"] = autodial;
+  std::string boxes;
+  for (const krnhtest::BoxRecord& b : machine.MessageBoxes()) boxes += b.text + "\n";
+  o->groups["boxes"] = boxes;
+}
+
+// The whole machine takes a few hundred milliseconds to capture under Wine, so each run
+// captures what lies around its targets: the scratch folder, the folders a relative or
+// bare name would land in, and the keys the run writes with their parents' other
+// children. The whole machine is compared once around each sweep.
 hardening::Snapshot Around(const std::string& windowsDir) {
   hardening::Snapshot s;
   ListFolder(kRoot, true, &s.files);
@@ -206,6 +211,8 @@ hardening::Snapshot Around(const std::string& windowsDir) {
                  {HKEY_CURRENT_USER, "Software"},
                  {HKEY_CURRENT_USER, "Software\\Microsoft"},
                  {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion"},
+                 {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"},
+                 {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
                  {HKEY_USERS, ""},
                  {HKEY_USERS, ".Default"},
                  {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion"},
@@ -215,8 +222,6 @@ hardening::Snapshot Around(const std::string& windowsDir) {
   for (const auto& k : std::vector<std::pair<HKEY, std::string>>{
            {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer"},
            {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Mail and News"},
-           {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"},
-           {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
            {HKEY_CURRENT_USER, "Software\\Netscape"},
            {HKEY_CURRENT_USER, "RemoteAccess"},
            {HKEY_USERS, ".Default\\RemoteAccess"},
