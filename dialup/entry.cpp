@@ -56,6 +56,17 @@ void CopyDeviceName(char (&field)[RAS95_MaxDeviceName + 1], const RASDEVINFO& de
   field[n] = '\0';
 }
 
+// Phone-book names are compared without regard to case.
+bool SameEntryName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
 }  // namespace
 
 RASIPADDR ParseDottedQuad(const char* text) {
@@ -88,8 +99,6 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   char name[RAS95_MaxEntryName + 1];
   CopyField(name, entryName);
 
-  g_rasApi.RasDeleteEntry("", name);
-
   RASDEVINFO inPlace[kInPlaceDevices];
   RASDEVINFO* devices = inPlace;
   void* allocated = nullptr;
@@ -97,7 +106,8 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   DWORD size = capacity;
   DWORD count = 0;
   inPlace[0].dwSize = sizeof(RASDEVINFO);
-  if (g_rasApi.RasEnumDevices(devices, &size, &count) == RAS_ERROR_BUFFER_TOO_SMALL) {
+  DWORD status = g_rasApi.RasEnumDevices(devices, &size, &count);
+  if (status == RAS_ERROR_BUFFER_TOO_SMALL) {
     // That count was for a list that did not fit: only the second listing's counts.
     count = 0;
     // Too small a size to hold even one record is no list at all.
@@ -107,11 +117,17 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
     devices = static_cast<RASDEVINFO*>(allocated);
     capacity = size;
     devices[0].dwSize = sizeof(RASDEVINFO);
-    // A failed second listing leaves records and a count that mean nothing.
-    if (g_rasApi.RasEnumDevices(devices, &size, &count) != 0) count = 0;
+    status = g_rasApi.RasEnumDevices(devices, &size, &count);
   }
-  // A count beyond what the buffer holds is not a list that can be read.
-  if (count == 0 || count > capacity / sizeof(RASDEVINFO)) {
+  // A listing that failed, or a count beyond what the buffer holds, says nothing about
+  // the devices: the old entry stays as it is.
+  if (status != 0 || count > capacity / sizeof(RASDEVINFO)) {
+    free(allocated);
+    return DIALUP_NO_DEVICE;
+  }
+  if (count == 0) {
+    // No device at all: the old entry goes, and nothing takes its place.
+    g_rasApi.RasDeleteEntry("", name);
     free(allocated);
     return DIALUP_NO_DEVICE;
   }
@@ -119,6 +135,8 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   RASENTRY& entry = g_entryTemplate;
   MakeEntryTemplate(entry);
   DWORD result = 0;
+  bool replaced = false;  // the old entry has been deleted
+  bool named = false;     // the entry name holds this call's entry
   for (DWORD i = count; i-- > 0;) {
     // The entry is written under the device's name, then renamed; once the name is
     // taken, later renames fail and leave an entry named after their device.
@@ -127,9 +145,20 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
     CopyField(entry.szLocalPhoneNumber, localNumber);
     entry.ipaddrDns = ParseDottedQuad(primaryDns);
     entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
-    g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
+    result = g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
+    // Nothing written, nothing to rename: a rename now would move some other entry
+    // that happens to carry the device's name.
+    if (result != 0) continue;
+    // The old entry goes only once its successor exists; a device of the entry's own
+    // name has just been written over it.
+    const bool sameName = SameEntryName(entry.szDeviceName, name);
+    if (!replaced && !sameName) g_rasApi.RasDeleteEntry("", name);
+    replaced = true;
     result = g_rasApi.RasRenameEntry(nullptr, entry.szDeviceName, name);
-    SaveDialParams(name, userName, password);
+    // Saved only with an entry of this call's under the name: never onto an old entry
+    // that could not be deleted.
+    named = named || result == 0 || sameName;
+    if (named) SaveDialParams(name, userName, password);
   }
   free(allocated);
   return result;

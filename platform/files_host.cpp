@@ -22,6 +22,8 @@ namespace {
 struct Stream {
   int fd;
   bool text;
+  bool writable;    // its writes and its close are counted stream calls
+  char path[320];   // the Windows path it was opened by, for the fault report
   bool endSeen;  // a Ctrl-Z ended the text: nothing more is read until a seek
   // Raw bytes read from the file and not yet handed on (text mode reads ahead for CR LF).
   char raw[4096];
@@ -95,22 +97,31 @@ bool WriteAll(int fd, const char* data, size_t len) {
   return true;
 }
 
-ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
-  Stream* s = static_cast<Stream*>(cookie);
-  DropReadAhead(s);
-  if (!s->text) return WriteAll(s->fd, buf, size) ? (ssize_t)size : -1;
+bool WriteTranslated(Stream* s, const char* buf, size_t size) {
+  if (!s->text) return WriteAll(s->fd, buf, size);
   char chunk[8192];
   size_t used = 0;
   for (size_t i = 0; i < size; ++i) {
     if (used + 2 > sizeof chunk) {
-      if (!WriteAll(s->fd, chunk, used)) return -1;
+      if (!WriteAll(s->fd, chunk, used)) return false;
       used = 0;
     }
     if (buf[i] == '\n') chunk[used++] = '\r';
     chunk[used++] = buf[i];
   }
-  if (used && !WriteAll(s->fd, chunk, used)) return -1;
-  return (ssize_t)size;
+  return !used || WriteAll(s->fd, chunk, used);
+}
+
+ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
+  Stream* s = static_cast<Stream*>(cookie);
+  DropReadAhead(s);
+  if (winsim::detail::StreamFails("StreamWrite", s->path)) {
+    // A full disk: what fits is stored, the rest refused.
+    WriteTranslated(s, buf, size / 2);
+    errno = ENOSPC;
+    return -1;
+  }
+  return WriteTranslated(s, buf, size) ? (ssize_t)size : -1;
 }
 
 int StreamSeek(void* cookie, off64_t* offset, int whence) {
@@ -125,8 +136,13 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
 
 int StreamClose(void* cookie) {
   Stream* s = static_cast<Stream*>(cookie);
-  int rc = close(s->fd);
+  const bool fails = s->writable && winsim::detail::StreamFails("StreamClose", s->path);
+  int rc = close(s->fd);  // released whatever the close reports
   free(s);
+  if (fails) {
+    errno = ENOSPC;
+    return -1;
+  }
   return rc;
 }
 
@@ -232,6 +248,8 @@ FILE* OpenStream(const char* path, const char* mode) {
   }
   s->fd = fd;
   s->text = text;
+  s->writable = (flags & (O_WRONLY | O_RDWR)) != 0;
+  snprintf(s->path, sizeof s->path, "%s", path);
   cookie_io_functions_t io;
   io.read = StreamRead;
   io.write = StreamWrite;

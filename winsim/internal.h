@@ -10,6 +10,8 @@ namespace detail {
 
 // Counts one simulated call; true when the fault sweep has chosen this one to fail.
 bool Fails(const char* name);
+// Counts one stream call (winsim.h); true when it is the one chosen to fail.
+bool StreamFails(const char* name, const char* path);
 
 // Each part forgets its state on a machine reset.
 void ResetRegistry();
