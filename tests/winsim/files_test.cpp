@@ -73,6 +73,10 @@ TEST_F(FilesTest, NamesInCodePage1252) {
   EXPECT_EQ((Names{low, high}), Find(In("Caf\xC3\xA9\\*")));
   EXPECT_EQ("l", Bytes(In("caf\xC3\xA9\\" + low)));
   EXPECT_EQ("h", Bytes(In("caf\xC3\xA9\\" + high)));
+  // The tree the change report and preview list, in the same bytes.
+  EXPECT_EQ((Names{"Caf\xC3\xA9\\", "Caf\xC3\xA9\\" + low, "Caf\xC3\xA9\\" + high, "Caf\xE9\\",
+                   "Caf\xE9\\R\xE9sum\xE9.txt"}),
+            krnhtest::Machine::ListTree(Folder()));
 }
 
 TEST_F(FilesTest, TrailingDotsAndBlanksGo) {
