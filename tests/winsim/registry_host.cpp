@@ -3,40 +3,24 @@
 #include <string>
 #include <vector>
 
+#include "registry_calls.h"
 #include "winsim_host.h"
 
 namespace {
 
 using winsimtest::WinsimTest;
 
+using winsimtest::SubkeyNames;
+
 class RegistryHostTest : public WinsimTest {
  protected:
-  HKEY Create(HKEY root, const char* path) {
-    HKEY h = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyA(root, path, &h)) << path;
-    return h;
-  }
-  bool Exists(HKEY root, const char* path) {
-    HKEY h = nullptr;
-    if (RegOpenKeyA(root, path, &h) != ERROR_SUCCESS) return false;
-    RegCloseKey(h);
-    return true;
-  }
+  HKEY Create(HKEY root, const char* path) { return winsimtest::CreateKey(root, path); }
+  bool Exists(HKEY root, const char* path) { return winsimtest::KeyExists(root, path); }
   std::string Bytes(HKEY h, const char* name) {
     char buf[64];
     DWORD size = sizeof buf;
     if (RegQueryValueExA(h, name, nullptr, nullptr, (BYTE*)buf, &size) != ERROR_SUCCESS) return "<missing>";
     return std::string(buf, size);
-  }
-  std::vector<std::string> SubkeyNames(HKEY h) {
-    std::vector<std::string> names;
-    for (DWORD i = 0;; ++i) {
-      char name[256];
-      DWORD n = sizeof name;
-      if (RegEnumKeyExA(h, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      names.push_back(std::string(name, n));
-    }
-    return names;
   }
 };
 

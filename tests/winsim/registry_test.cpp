@@ -4,26 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "registry_calls.h"
 #include "winsim_test.h"
 
 namespace {
 
 using winsimtest::ConformanceTest;
 
+using winsimtest::SubkeyNames;
+
 class RegistryTest : public ConformanceTest {
  protected:
-  HKEY Create(HKEY root, const char* path) {
-    HKEY h = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyA(root, path, &h)) << path;
-    return h;
-  }
+  HKEY Create(HKEY root, const char* path) { return winsimtest::CreateKey(root, path); }
   HKEY Create(const char* path) { return Create(key_, path); }
-  bool Exists(HKEY root, const char* path) {
-    HKEY h = nullptr;
-    if (RegOpenKeyA(root, path, &h) != ERROR_SUCCESS) return false;
-    RegCloseKey(h);
-    return true;
-  }
+  bool Exists(HKEY root, const char* path) { return winsimtest::KeyExists(root, path); }
   bool Exists(const char* path) { return Exists(key_, path); }
   void SetBytes(HKEY h, const char* name, DWORD type, const std::string& bytes) {
     ASSERT_EQ(ERROR_SUCCESS,
@@ -36,16 +30,6 @@ class RegistryTest : public ConformanceTest {
     EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, name, nullptr, type, reinterpret_cast<BYTE*>(&data[0]), &size));
     data.resize(size);
     return data;
-  }
-  std::vector<std::string> SubkeyNames(HKEY h) {
-    std::vector<std::string> names;
-    for (DWORD i = 0;; ++i) {
-      char name[256];
-      DWORD n = sizeof name;
-      if (RegEnumKeyExA(h, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      names.push_back(std::string(name, n));
-    }
-    return names;
   }
 };
 

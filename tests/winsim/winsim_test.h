@@ -33,7 +33,7 @@ class ConformanceTest : public ::testing::Test {
     if (key_) RegCloseKey(key_);
     krnhtest::Machine::DeleteTree(HKEY_CURRENT_USER, "Software\\KrnhTest");
     for (const std::string& f : windowsFiles_) DeleteFileA(f.c_str());
-    RemoveTree(Folder());
+    krnhtest::Machine::RemoveTree(Folder());
     machine_.reset();
   }
 
@@ -69,24 +69,6 @@ class ConformanceTest : public ::testing::Test {
     FindClose(h);
     std::sort(names.begin(), names.end());
     return names;
-  }
-
-  static void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = fd.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string child = path + "\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(child);
-        else
-          DeleteFileA(child.c_str());
-      } while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
   }
 
   std::unique_ptr<krnhtest::Machine> machine_;
