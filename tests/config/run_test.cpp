@@ -332,7 +332,9 @@ TEST_P(UnremovableFileTest, IsEmptiedAndTheRunGoesOn) {
   const std::string file = "MODE=Cancel\nPASSWORD=Tr1al-only\n";
   const auto deliver = [&] {
     ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), file));
-    if (readOnly) ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    if (readOnly) {
+      ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
   };
 #ifdef _WIN32
   deliver();
