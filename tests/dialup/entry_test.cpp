@@ -315,6 +315,8 @@ struct FailingCallCase {
   DWORD result;
   const char* entries;  // Summary() afterwards
 };
+void PrintTo(const FailingCallCase& c, std::ostream* os) { *os << c.what; }
+
 class FailingCallTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<FailingCallCase> {};
 
 TEST_P(FailingCallTest, LeavesAnEntryThatDials) {
