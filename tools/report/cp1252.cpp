@@ -69,7 +69,7 @@ bool Cp1252FromUtf8(const std::string& utf8, std::string* bytes, std::string* pr
       if (problem) {
         char name[16];
         snprintf(name, sizeof name, "U+%04X", cp);
-        *problem = "\"" + utf8.substr(i, (size_t)length) + "\" (" + name + ")";
+        *problem = "\"" + utf8.substr(i, (size_t)length) + "\" (" + name + ") has no byte in it";
       }
       return false;
     }
