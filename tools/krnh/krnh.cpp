@@ -424,7 +424,8 @@ int main(int argc, char** argv) {
   if (init->parsed()) return krnh::MachineInit(machineDir);
   if (help->parsed()) {
     if (helpTopic.empty()) {
-      Out(app.help());
+      // help() would give the help command's own help, the command being the one parsed.
+      Out(app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
       return 0;
     }
     CLI::App* topic = nullptr;

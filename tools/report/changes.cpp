@@ -381,11 +381,11 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
       case Change::kIniKey:
         if (newPlace) {
           close();
-          out << "Host INI file " << c.place << (c.placeCreated ? " (created)" : "") << "\n";
+          out << "Host INI file " << Printable(c.place) << (c.placeCreated ? " (created)" : "") << "\n";
           section.clear();
         }
-        if (newPlace || c.section != section) out << "  [" << c.section << "]\n";
-        out << "    " << c.name << " = " << ShownValue(options, c, c.newValue);
+        if (newPlace || c.section != section) out << "  [" << Printable(c.section) << "]\n";
+        out << "    " << Printable(c.name) << " = " << ShownValue(options, c, c.newValue);
         if (c.hasOld)
           out << "   (was " << ShownValue(options, c, c.oldValue) << ")";
         else
@@ -400,10 +400,10 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
           out << "Registry\n";
         }
         if (c.kind == Change::kRegistryKey) {
-          out << "  " << c.place << (c.what == Change::kCreated ? "   (key created)" : "   (key removed)") << "\n";
+          out << "  " << Printable(c.place) << (c.what == Change::kCreated ? "   (key created)" : "   (key removed)") << "\n";
         } else {
-          if (newPlace) out << "  " << c.place << "\n";
-          out << "    " << (c.name.empty() ? "(default)" : "\"" + c.name + "\"") << " = "
+          if (newPlace) out << "  " << Printable(c.place) << "\n";
+          out << "    " << (c.name.empty() ? "(default)" : "\"" + Printable(c.name) + "\"") << " = "
               << ShownValue(options, c, c.newValue);
           if (c.hasOld) out << "   (was " << ShownValue(options, c, c.oldValue) << ")";
           out << "\n";
@@ -412,9 +412,9 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
       case Change::kFile:
         close();
         if (c.what == Change::kRemoved) {
-          out << "File " << c.place << ": removed\n";
+          out << "File " << Printable(c.place) << ": removed\n";
         } else {
-          out << "File " << c.place << (c.placeCreated ? " (created)" : "")
+          out << "File " << Printable(c.place) << (c.placeCreated ? " (created)" : "")
               << (c.what == Change::kAppended ? ": lines appended\n" : ": rewritten\n");
           for (const std::string& line : Lines(c.newValue.bytes)) out << "  | " << Printable(line) << "\n";
         }
@@ -422,9 +422,9 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
       case Change::kFolderEntry:
         if (newPlace) {
           close();
-          out << "Folder " << c.place << "\n";
+          out << "Folder " << Printable(c.place) << "\n";
         }
-        out << "  " << (c.what == Change::kCreated ? "+ " : c.what == Change::kChanged ? "~ " : "- ") << c.name
+        out << "  " << (c.what == Change::kCreated ? "+ " : c.what == Change::kChanged ? "~ " : "- ") << Printable(c.name)
             << (c.directory && c.what != Change::kRemoved ? "   (directory)" : "") << "\n";
         if (!c.directory && c.what != Change::kRemoved)
           for (const std::string& line : Lines(c.newValue.bytes)) out << "      " << Printable(line) << "\n";
