@@ -6,6 +6,11 @@ export WINEDEBUG := -all
 
 .PHONY: deps build build-host build-win32 build-sanitize build-fuzz test test-host test-win32 demo bench fuzz wine-prefix clean
 
+# The provider file every preset is configured with; a relative path is taken from here.
+PROVIDER ?= provider/kestrune.cmake
+PROVIDER_FILE := $(abspath $(PROVIDER))
+CONFIGURE = cmake --preset $(1) -DKRNH_PROVIDER_FILE=$(PROVIDER_FILE) >/dev/null
+
 # Seconds each fuzz target runs: a short run in `make test`, as long as asked in `make fuzz`.
 FUZZ_SECONDS ?= 60
 
@@ -13,21 +18,21 @@ deps:
 	@bash scripts/deps.sh
 
 build-host:
-	@cmake --preset host >/dev/null
+	@$(call CONFIGURE,host)
 	@cmake --build --preset host -j $(JOBS)
 
 build-win32:
-	@cmake --preset win32 >/dev/null
+	@$(call CONFIGURE,win32)
 	@cmake --build --preset win32 -j $(JOBS)
 
 # The host target again with AddressSanitizer and UBSan.
 build-sanitize:
-	@cmake --preset sanitize >/dev/null
+	@$(call CONFIGURE,sanitize)
 	@cmake --build --preset sanitize -j $(JOBS)
 
 # The fuzz targets, with clang and libFuzzer.
 build-fuzz:
-	@cmake --preset fuzz >/dev/null
+	@$(call CONFIGURE,fuzz)
 	@cmake --build --preset fuzz -j $(JOBS)
 
 build: deps

@@ -1,13 +1,23 @@
-# Provider settings: build settings, not literals in the code.
-set(KRNH_PROVIDER_MAIL_DOMAIN "kestrune.net" CACHE STRING "The provider's mail domain (no @)")
-set(KRNH_PROVIDER_POP3_HOST "pop.kestrune.net" CACHE STRING "Host name of the provider's POP3 server")
-# 20 bytes shared with the host software, which reads the scrambled password back with them.
-set(KRNH_SCRAMBLE_TABLE "0x4B,0x72,0x1D,0x6E,0x37,0x5A,0x0C,0x29,0x63,0x15,0x7E,0x44,0x2F,0x58,0x0B,0x71,0x3A,0x66,0x19,0x52"
-    CACHE STRING "The 20-byte password scramble table, as C byte literals separated by commas")
-string(REPLACE "," ";" _krnh_table "${KRNH_SCRAMBLE_TABLE}")
-list(LENGTH _krnh_table _krnh_table_len)
-if(NOT _krnh_table_len EQUAL 20)
-  message(FATAL_ERROR "KRNH_SCRAMBLE_TABLE must hold exactly 20 bytes, it holds ${_krnh_table_len}")
-endif()
+# Provider values: read from one provider file (provider/kestrune.cmake unless
+# KRNH_PROVIDER_FILE names another) by ProviderFile.cmake, and turned into the generated
+# header the module includes, the generated version resource and the listing krnh prints.
+set(KRNH_PROVIDER_FILE "${CMAKE_SOURCE_DIR}/provider/kestrune.cmake" CACHE FILEPATH
+    "The provider file: every provider value of the build")
+
+# The version comes from project(VERSION) alone.
+set(KRNH_VERSION "${PROJECT_VERSION}")
+foreach(_p MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${_p}}" STREQUAL "")
+    set(KRNH_VERSION_${_p} 0)
+  else()
+    set(KRNH_VERSION_${_p} ${PROJECT_VERSION_${_p}})
+  endif()
+endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/ProviderFile.cmake)
+
 set(KRNH_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/config/provider_settings.h.in ${KRNH_GENERATED_DIR}/config/provider_settings.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/config/provider_listing.h.in ${KRNH_GENERATED_DIR}/config/provider_listing.h @ONLY)
+set(KRNH_RESOURCE_SCRIPT ${KRNH_GENERATED_DIR}/npkrnh.rc)
+configure_file(${CMAKE_SOURCE_DIR}/resources/npkrnh.rc.in ${KRNH_RESOURCE_SCRIPT} @ONLY)

@@ -91,7 +91,7 @@ void WriteMailNewsSettings(const ConfigSettings& settings, const char* password)
   Write(kCurrentUser, kImnProviderPop3, "Account", login);
   Write(kCurrentUser, kImnMail, "Sender Email", mailAddress);
   Write(kCurrentUser, kImnMail, "Sender Name", login);
-  Write(kCurrentUser, kImnMail, "Sender Organization", "Kestrune");
+  Write(kCurrentUser, kImnMail, "Sender Organization", ProviderSenderOrganization);
   CreateKey(HKEY_CURRENT_USER, kImnNews);
   CreateServerKey(kNewsServerKey, nntp);
   Write(kCurrentUser, kImnNews, "DefaultServer", nntp);

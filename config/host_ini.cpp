@@ -78,7 +78,7 @@ void GetHostPaths(char* browserPath, char* hostDir) {
   }
   char dir[300];
   dir[0] = '\0';
-  GetPrivateProfileStringA("Kestrune Network", "KRNHostDir", "", dir, sizeof dir, winIni);
+  GetPrivateProfileStringA(ProviderHostSoftwareSection, "KRNHostDir", "", dir, sizeof dir, winIni);
   if (hostDir) CopyField(hostDir, 1000, dir);
 }
 

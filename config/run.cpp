@@ -5,6 +5,7 @@
 #include "config/bookmarks.h"
 #include "config/browser_settings.h"
 #include "config/host_ini.h"
+#include "config/provider_settings.h"
 #include "config/settings.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
@@ -53,7 +54,7 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   if (strcmp(registered, "NO") == 0 || strcmp(registered, "YES") == 0 || !settings.pop3Given) {
     AccountFields fields;
     WriteHostIniRecord(settings, hostIniPath, fields);
-    CreateDialUpEntry("Kestrune Network", fields.userName, fields.password, fields.areaCode, fields.localNumber,
+    CreateDialUpEntry(ProviderDialUpEntry, fields.userName, fields.password, fields.areaCode, fields.localNumber,
                       fields.primaryDns, fields.secondaryDns);
     WriteBrowserSettings(settings);
     if (!settings.pop3Server.IsEmpty()) WriteMailNewsSettings(settings, fields.password);

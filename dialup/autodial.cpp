@@ -1,5 +1,6 @@
 #include "dialup/autodial.h"
 
+#include "config/provider_settings.h"
 #include "platform/win32.h"
 #include "registry/registry.h"
 
@@ -29,7 +30,7 @@ void SetAutodial(const char* profile, const char* enabled) {
 
 }  // namespace
 
-void EnableDialUpAutodial() { SetAutodial("Kestrune Network", "1"); }
+void EnableDialUpAutodial() { SetAutodial(ProviderDialUpEntry, "1"); }
 
 // The hook stays registered; only the profile and the switch go.
 void DisableDialUpAutodial() { SetAutodial("", "0"); }

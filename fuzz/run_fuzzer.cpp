@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/run.h"
+#include "config/provider_settings.h"
 #include "fuzz_machine.h"
 #include "report/sample_machine.h"
 #include "support/phonebook.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(posted.size() == (closes ? 1u : 0u), std::to_string(posted.size()) + " messages posted", input);
   if (closes) Check(posted[0].hwnd == browser && posted[0].message == WM_CLOSE, "WM_CLOSE not posted", input);
   Check(winsim::MessageBoxes().empty(), "a message box was shown", input);
-  Check(book.FindEntry("Kestrune Network", nullptr) == !cancel, "the dial-up entry does not follow the mode", input);
+  Check(book.FindEntry(ProviderDialUpEntry, nullptr) == !cancel, "the dial-up entry does not follow the mode", input);
 
   // The account: every record value held to its field and up to a line break, as the
   // profile functions read it back; the dial-up entry's user name and password likewise.
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 hardening::Printable(r.value) + "\"",
             input);
     krnhtest::PbEntry entry;
-    Check(book.FindEntry("Kestrune Network", &entry) && entry.hasDialParams, "no dial parameters", input);
+    Check(book.FindEntry(ProviderDialUpEntry, &entry) && entry.hasDialParams, "no dial parameters", input);
     const auto field = [&](size_t offset, size_t size) {
       std::string f(entry.dialParams.begin() + (long)offset, entry.dialParams.begin() + (long)(offset + size));
       return f.substr(0, f.find('\0'));

@@ -1,5 +1,9 @@
 // The per-instance functions: the instance record, its window and the stream.
+#include <cstring>
+
 #include "config/run.h"
+#include "platform/files.h"
+#include "platform/framework/app.h"
 #include "platform/win32.h"
 #include "plugin/plugin.h"
 #include "plugin/window.h"
@@ -13,6 +17,8 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16, char*[], char*[], 
 
   This->pluginWindow = nullptr;
   This->mode = mode;
+  This->urlStream = nullptr;
+  This->streamUrl[0] = '\0';
   return NPERR_NO_ERROR;
 }
 
@@ -72,8 +78,15 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
   return NPERR_NO_ERROR;
 }
 
-NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream*, NPBool, uint16* stype) {
+NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream* stream, NPBool, uint16* stype) {
   if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+  PluginInstance* This = (PluginInstance*)instance->pdata;
+  if (This) {
+    This->urlStream = stream;
+    This->streamUrl[0] = '\0';
+    const char* url = stream ? stream->url : nullptr;
+    if (url && strlen(url) < sizeof This->streamUrl) strcpy(This->streamUrl, url);
+  }
   // The data is wanted as a local file.
   if (stype) *stype = NP_ASFILE;
   return NPERR_NO_ERROR;
@@ -89,8 +102,18 @@ NPError NPP_DestroyStream(NPP instance, NPStream*, NPReason) {
   return NPERR_NO_ERROR;
 }
 
-void NPP_StreamAsFile(NPP instance, NPStream*, const char* fname) {
+void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
   if (!instance) return;
+  PluginInstance* This = (PluginInstance*)instance->pdata;
+  const char* url = This && This->urlStream == stream ? This->streamUrl : nullptr;
+  if (!IsSignupOrigin(url)) {
+    // Not the provider's file, and it may hold a password: it goes, nothing else happens.
+    if (fname && *fname) {
+      RemoveFile(fname);
+      AfxMessageBox(KRNH_FOREIGN_FILE_MESSAGE, MB_OK | MB_ICONEXCLAMATION);
+    }
+    return;
+  }
   ApplyAutoConfigFile(instance, fname);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/npapi.h"
+#include "plugin/origin.h"
 
 class PluginWindow;
 
@@ -10,6 +11,10 @@ class PluginWindow;
 struct PluginInstance {
   PluginWindow* pluginWindow;  // owned; null while the instance has no window
   uint16 mode;                 // NP_EMBED or NP_FULL, as NPP_New was given it
+  // The URL of the stream opened last, for the origin lock: the stream record is the
+  // browser's. Empty when that stream had none, or one longer than the field.
+  const NPStream* urlStream;
+  char streamUrl[kStreamUrlSize];
 };
 
 // The browser is always ready to give us more; we take any amount.

@@ -30,16 +30,20 @@ cp "$sample" "$drop/signup.acf"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "== NPKRNH.DLL: $(stat -c %s "$dll") bytes"
+krnh=$top/build/host/bin/krnh
+if [ -x "$krnh" ]; then
+  echo "== Built for this provider (krnh --version):"
+  "$krnh" --version | sed 's/^/   /'
+fi
 echo "== The sign-up file ($sample), as the provider's pages send it:"
 sed 's/^PASSWORD=.*/PASSWORD=********/; s/^/   /' "$sample"
 echo
 out=$(mktemp)
 status=0
-wine "$browser" --sample-machine --report "$(winpath "$dll")" 'C:\krnh-demo\signup.acf' "Kestrune Sign-up" \
+wine "$browser" --sample-machine --report "$(winpath "$dll")" 'C:\krnh-demo\signup.acf' \
   </dev/null 2>&1 | tr -d '\r' | tee "$out" || status=$?
 
 # krnh preview runs the same file on the simulated machine: its report must agree.
-krnh=$top/build/host/bin/krnh
 if [ -x "$krnh" ]; then
   echo
   wine_changes=$(sed -n '/^What the run changed:/,$p' "$out" | tail -n +3)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/provider_settings.h"
 #include "support/machine.h"
 
 namespace configtest {
@@ -22,7 +23,7 @@ inline std::string WinIni(const krnhtest::Machine& machine) { return machine.Win
 inline void InstallHostSoftware(const krnhtest::Machine& machine, const std::string& dir) {
   ASSERT_TRUE(krnhtest::Machine::SetString(HKEY_LOCAL_MACHINE, AppPathsKey(), "",
                                            "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE"));
-  ASSERT_TRUE(krnhtest::Machine::WriteIni(WinIni(machine), "Kestrune Network", "KRNHostDir", dir));
+  ASSERT_TRUE(krnhtest::Machine::WriteIni(WinIni(machine), ProviderHostSoftwareSection, "KRNHostDir", dir));
   if (!dir.empty()) krnhtest::Machine::MakeDirs(dir.back() == '\\' ? dir.substr(0, dir.size() - 1) : dir);
 }
 

@@ -95,7 +95,7 @@ TEST_F(HostIniTest, HostPathsFromAppPathsAndWinIni) {
 }
 
 TEST_F(HostIniTest, NoAppPathsKeyLeavesBothEmpty) {
-  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), "Kestrune Network", "KRNHostDir", HostDir()));
+  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), ProviderHostSoftwareSection, "KRNHostDir", HostDir()));
   char browser[1000] = "junk", dir[1000] = "junk";
   GetHostPaths(browser, dir);
   EXPECT_STREQ("", browser);
@@ -127,7 +127,7 @@ TEST_F(HostIniTest, HostOnly_AppPathsKeyWithoutFullAccessGivesNothing) {
 TEST_F(HostIniTest, LongHostDirCutTo299) {
   std::string longDir = "C:\\" + std::string(400, 'd') + "\\";
   configtest::InstallHostSoftware(machine_, HostDir());
-  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), "Kestrune Network", "KRNHostDir", longDir));
+  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), ProviderHostSoftwareSection, "KRNHostDir", longDir));
   char browser[1000], dir[1000];
   GetHostPaths(browser, dir);
   EXPECT_EQ(longDir.substr(0, 299), dir);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/host_ini.h"
+#include "config/provider_settings.h"
 #include "config/run.h"
 #include "config_machine.h"
 #include "support/phonebook.h"
@@ -181,7 +182,7 @@ TEST_F(RunTest, AccountReachesTheRecordTheEntryAndTheMailSettings) {
 
   // The dial-up entry gets the split number, the name servers and the account.
   krnhtest::PbEntry entry;
-  ASSERT_TRUE(book.FindEntry("Kestrune Network", &entry));
+  ASSERT_TRUE(book.FindEntry(ProviderDialUpEntry, &entry));
   ASSERT_GE(entry.entry.size(), sizeof(RASENTRY));
   RASENTRY ras;
   memcpy(&ras, entry.entry.data(), sizeof ras);
@@ -244,7 +245,7 @@ TEST_F(NothingAppliedTest, NullInstance) {
 // Where the record goes.
 TEST_F(RunTest, HostDirWithoutFinalBackslash) {
   std::string dir = HostDir().substr(0, HostDir().size() - 1);
-  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), "Kestrune Network", "KRNHostDir", dir));
+  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), ProviderHostSoftwareSection, "KRNHostDir", dir));
   Run(std::string("MODE=Configuration\n") + kAccount);
   EXPECT_EQ("accept", Ini("USERCHOICE", dir + "\\hostcfg.ini"));
   EXPECT_EQ("jsmith", Ini("REGUSERID", dir + "\\hostcfg.ini"));
@@ -252,7 +253,7 @@ TEST_F(RunTest, HostDirWithoutFinalBackslash) {
 }
 
 TEST_F(RunTest, EmptyHostDirUsesTheWindowsDirectory) {
-  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), "Kestrune Network", "KRNHostDir", ""));
+  ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), ProviderHostSoftwareSection, "KRNHostDir", ""));
   Run(std::string("MODE=Configuration\n") + kAccount);
   std::string inWindows = machine_.WindowsDir() + "\\hostcfg.ini";
   EXPECT_EQ("accept", Ini("USERCHOICE", inWindows));

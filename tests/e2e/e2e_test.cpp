@@ -10,9 +10,12 @@
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
+#include "config/provider_settings.h"
 #include "krnh/fields.h"
 #include "krnh/input.h"
 #include "krnh/lint.h"
+#include "plugin/origin.h"
+#include "report/changes.h"
 #include "report/sample_machine.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
@@ -68,8 +71,9 @@ class SignUp : public ::testing::Test {
     phoneBook_.reset(new krnhtest::PhoneBook());
   }
 
-  // One delivery through a browser that loads the module, as a browser does.
-  void Deliver(const std::string& file) {
+  // One delivery through a browser that loads the module, as a browser does; from the
+  // sign-up server unless another URL is given.
+  void Deliver(const std::string& file, const std::string& url = "") {
     ASSERT_TRUE(Machine::WriteFile(kDelivered, file));
     krnhtest::TestBrowser browser;
     if (krnhtest::OnHost()) {
@@ -82,7 +86,7 @@ class SignUp : public ::testing::Test {
     }
     ASSERT_EQ(NPERR_NO_ERROR, browser.Start());
     browser.OpenFrame("Kestrune Sign-up");
-    ASSERT_TRUE(browser.RunInstance(kDelivered));
+    ASSERT_TRUE(url.empty() ? browser.RunInstance(kDelivered) : browser.RunInstanceFrom(kDelivered, url.c_str()));
     closed_ = browser.PumpMessages();
   }
 
@@ -100,7 +104,7 @@ class SignUp : public ::testing::Test {
     EXPECT_EQ("212", Ini("FINDPOPAREACODE"));  // the host software's own keys stay
     // The dial-up entry, with the host software's access number and the saved login.
     krnhtest::PbEntry entry;
-    ASSERT_TRUE(phoneBook_->FindEntry("Kestrune Network", &entry));
+    ASSERT_TRUE(phoneBook_->FindEntry(ProviderDialUpEntry, &entry));
     ASSERT_TRUE(entry.hasDialParams);
     RASENTRY e;
     memcpy(&e, entry.entry.data(), sizeof e);
@@ -142,8 +146,8 @@ class SignUp : public ::testing::Test {
     std::string defaultProfile = Text(HKEY_USERS, ".Default\\RemoteAccess", "InternetProfile");
     if (std::string(state) == "on") {
       EXPECT_EQ(std::string("\x01\0\0\0", 4), enable);
-      EXPECT_EQ(std::string("Kestrune Network\0", 17), profile);
-      EXPECT_EQ(std::string("Kestrune Network\0", 17), defaultProfile);
+      EXPECT_EQ(std::string(ProviderDialUpEntry, sizeof ProviderDialUpEntry), profile);
+      EXPECT_EQ(std::string(ProviderDialUpEntry, sizeof ProviderDialUpEntry), defaultProfile);
     } else if (std::string(state) == "off") {
       EXPECT_EQ(std::string("\0\0\0\0", 4), enable);
       EXPECT_EQ(std::string("\0", 1), profile);
@@ -248,6 +252,54 @@ TEST_F(SignUp, SecondRunOfTheSameFile) {
   EXPECT_TRUE(closed_);
 }
 
+// Everything a run could reach: the user's and the default user's keys, the machine's
+// autodial and App Paths keys, win.ini, a host INI file in the Windows directory, and
+// the whole scratch folder with the host software, the bookmark file and Favorites.
+krnh::Watch Everything(const std::string& windowsDir) {
+  krnh::Watch w;
+  w.keys = {{HKEY_CURRENT_USER, "Software"},
+            {HKEY_CURRENT_USER, "RemoteAccess"},
+            {HKEY_USERS, ".Default"},
+            {HKEY_USERS, "Software"},
+            {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock"},
+            {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths"}};
+  w.iniFiles = {windowsDir + "\\win.ini", windowsDir + "\\hostcfg.ini"};
+  w.folders = {kRoot};
+  return w;
+}
+
+// The same sign-up file, streamed from somewhere else: it goes, one box says why, and
+// the machine is otherwise exactly as it was.
+TEST_F(SignUp, AFileFromAnotherOriginChangesNothing) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  const krnh::Watch watch = Everything(machine_.WindowsDir());
+  const krnh::MachineState before = krnh::Capture(watch);
+  ASSERT_FALSE(before.registry.empty());
+  ASSERT_FALSE(before.trees.at(kRoot).empty());
+
+  Deliver(SignupFile("Configuration", true), "http://signup.kestrune.net.evil.example/KRNH0001.acf");
+  EXPECT_FALSE(Machine::Exists(kDelivered));
+  const krnh::MachineState after = krnh::Capture(watch);
+  EXPECT_TRUE(before.registry == after.registry) << krnh::DescribeChanges(watch, before, after);
+  EXPECT_TRUE(before.files == after.files) << krnh::DescribeChanges(watch, before, after);
+  EXPECT_TRUE(before.trees == after.trees) << krnh::DescribeChanges(watch, before, after);
+  EXPECT_TRUE(phoneBook_->Entries().empty());
+  EXPECT_FALSE(closed_) << "no WM_CLOSE";
+  std::vector<krnhtest::BoxRecord> boxes = machine_.MessageBoxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(KRNH_FOREIGN_FILE_MESSAGE, boxes[0].text);
+
+  // The same file from the sign-up server does the whole run.
+  Deliver(SignupFile("Configuration", true));
+  EXPECT_FALSE(Machine::Exists(kDelivered));
+  ExpectAccountRecorded("FULL");
+  ExpectMailSettings(true);
+  ExpectAutodial("on");
+  ExpectBookmarksAndFavorites(kAppended);
+  EXPECT_TRUE(closed_);
+  EXPECT_EQ(1u, machine_.MessageBoxes().size());
+}
+
 TEST_F(SignUp, HostOnly_NoKeyHandleLeftOpenAfterAFullRun) {
   if (!krnhtest::OnHost()) GTEST_SKIP() << "only the simulated registry counts key handles";
   Deliver(SignupFile("Configuration", true));
@@ -333,7 +385,7 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
     }
     // The dial-up entry's name servers are what lint says the entry gets.
     krnhtest::PbEntry entry;
-    ASSERT_TRUE(phoneBook_->FindEntry("Kestrune Network", &entry));
+    ASSERT_TRUE(phoneBook_->FindEntry(ProviderDialUpEntry, &entry));
     RASENTRY e;
     memcpy(&e, entry.entry.data(), sizeof e);
     auto quad = [](const RASIPADDR& a) {

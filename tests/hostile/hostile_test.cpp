@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/host_ini.h"
+#include "config/provider_settings.h"
 #include "config/run.h"
 #include "faults/hardening.h"
 #include "report/sample_machine.h"
@@ -402,7 +403,7 @@ TEST_P(Hostile, StaysInsideItsTargets) {
 
   // The dial-up entry: the account fields, then the phone book's own sizes.
   krnhtest::PbEntry entry;
-  ASSERT_TRUE(book.FindEntry("Kestrune Network", &entry));
+  ASSERT_TRUE(book.FindEntry(ProviderDialUpEntry, &entry));
   ASSERT_TRUE(entry.hasDialParams);
   EXPECT_EQ(Field(entry.dialParams, 519, 257), Cut(want.loginName, 80)) << "user name";
   EXPECT_EQ(Field(entry.dialParams, 776, 257), Cut(want.password, 80)) << "password";

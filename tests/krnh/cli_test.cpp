@@ -1,6 +1,5 @@
 // The krnh command line, run as a provider's engineer runs it (host build).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,31 +8,20 @@
 #include <sstream>
 #include <string>
 
-#include "report/sample_machine.h"
-#include "winsim/winsim.h"
+#include "config/provider_listing.h"
+#include "config/provider_settings.h"
+#include "plugin/origin.h"
+#include "support/command.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = krnhtest::CommandResult;
+
+Result Shell(const std::string& command) { return krnhtest::RunCommand(command); }
 
 // Runs krnh through the shell; prefix comes before it (a pipe or an environment variable).
-Result Shell(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  Result r{-1, ""};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
 Result Krnh(const std::string& args, const std::string& prefix = "") {
   return Shell(prefix + std::string(KRNH_TOOL) + " " + args);
 }
@@ -132,6 +120,8 @@ TEST(KrnhCli, UsageErrorsAreRefusedWithTheCommandsHelp) {
                {"preview", "Usage: krnh preview"},
                {"", "Usage: krnh"},
                {"preview x.acf --save", "--save requires --machine"},
+               {"preview x.acf --from", "--from"},
+               {"--version extra", "--version takes nothing after it"},
                {"preview --machine --save x.acf", "an option given where a value is expected: --save"},
                {"make --mode -- --login x", "an option given where a value is expected: --"},
                {"scramble --index 20 pw", "--index"},
@@ -155,10 +145,28 @@ TEST(KrnhCli, HelpForEachCommandAndVersion) {
   Result all = KrnhOut("--help");
   EXPECT_EQ(0, all.status);
   EXPECT_EQ(all.out, KrnhOut("help").out);
-  Result version = KrnhOut("--version");
-  EXPECT_EQ(0, version.status);
-  EXPECT_EQ(0u, version.out.find("krnh ")) << version.out;
-  EXPECT_TRUE(Contains(version.out, "kestrune.net")) << version.out;
+}
+
+// Every value of the provider file, the table only as a fingerprint.
+TEST(KrnhCli, VersionListsTheProviderValues) {
+  Result r = KrnhOut("--version");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(0u, r.out.find(std::string("krnh ") + KrnhVersion + "\n")) << r.out;
+  for (const char* value : {ProviderMailDomain, ProviderPop3Host, ProviderDialUpEntry, ProviderHostSoftwareSection,
+                            ProviderSenderOrganization, ProviderMimeType, ProviderFileExtension, ProviderFileOpenName,
+                            ProviderFileDescription, ProviderProductName, ProviderCompanyName, ProviderLegalCopyright})
+    EXPECT_TRUE(Contains(r.out, value)) << value << "\n" << r.out;
+  for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_TRUE(Contains(r.out, *o)) << *o;
+  EXPECT_TRUE(Contains(r.out, "KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
+  std::string hex, literals;
+  for (unsigned char b : kScrambleTable) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02x", b);
+    hex += buf;
+    literals += std::string("0x") + buf + ", ";
+  }
+  EXPECT_FALSE(Contains(r.out, hex.substr(0, 8))) << r.out;
+  EXPECT_FALSE(Contains(r.out, literals.substr(0, 12))) << r.out;
 }
 
 TEST(KrnhCli, ScrambleFromStandardInputEscapedAndBack) {
@@ -245,7 +253,7 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
   ASSERT_EQ(0, r.status) << r.out;
   for (const char* text : {"Host INI file C:\\Kestrune\\hostcfg.ini", "REGISTERED = ", "ENCRYPT_REGPASSWORD = ********",
                            "Registry", "Start Page", "\"POP Password\" = REG_SZ ********", "InternetProfile",
-                           "EnableAutodial", "Dial-up networking", "entry \"Kestrune Network\"",
+                           "EnableAutodial", "Dial-up networking", "entry \"" ProviderDialUpEntry "\"",
                            "password ********", "Delivered file: deleted", "Browser window: closed (WM_CLOSE)"})
     EXPECT_TRUE(Contains(r.out, text)) << text << "\n" << r.out;
   EXPECT_FALSE(Contains(r.out, "not found on this machine")) << r.out;
@@ -254,6 +262,28 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
   EXPECT_TRUE(Contains(KrnhOut("preview --show-secrets " + Examples() + "/signup.acf").out, "\"Tr1al-only\""));
   // The user's file is only copied, never deleted.
   EXPECT_TRUE(fs::exists(Examples() + "/signup.acf"));
+}
+
+// The engineer sees what a subscriber would: the file refused, and nothing else.
+TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  Result r = KrnhOut("preview " + Examples() + "/signup.acf");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(0u, r.out.find("Sign-up file " + Examples() + "/signup.acf from " + kSignupOrigins[0] + "/")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Messages shown: none")) << r.out;
+
+  for (const std::string& from : {std::string("http://evil.example/KRNH0001.acf"),
+                                  std::string(kSignupOrigins[0]) + "@evil.example/KRNH0001.acf", std::string()}) {
+    r = KrnhOut("preview " + Examples() + "/signup.acf --from " + Word(from));
+    ASSERT_EQ(0, r.status) << r.out;
+    for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
+                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: deleted",
+                             "Browser window: left open"})
+      EXPECT_TRUE(Contains(r.out, text)) << from << ": " << text << "\n" << r.out;
+  }
+  Result json = KrnhOut("preview --json " + Examples() + "/signup.acf --from http://evil.example/KRNH0001.acf");
+  EXPECT_TRUE(Contains(json.out, "\"from\": \"http://evil.example/KRNH0001.acf\"")) << json.out;
+  EXPECT_TRUE(Contains(json.out, "\"changes\": []")) << json.out;
 }
 
 TEST(KrnhCli, PreviewShowsTextsAsCodePage1252) {
@@ -311,7 +341,7 @@ TEST(KrnhCli, MachineInitThenPreviewSavesTheResultBack) {
   ASSERT_EQ(0, first.status) << first.out;
   EXPECT_FALSE(Contains(first.out, "not found on this machine")) << first.out;
   EXPECT_TRUE(Contains(first.out, "Machine saved to")) << first.out;
-  EXPECT_TRUE(Contains(Slurp(dir / "registry.reg"), "Kestrune Network"));
+  EXPECT_TRUE(Contains(Slurp(dir / "registry.reg"), ProviderDialUpEntry));
   std::string ini = Slurp(dir / "c" / "Kestrune" / "hostcfg.ini");
   EXPECT_TRUE(Contains(ini, "REGUSERID=")) << ini;
   EXPECT_TRUE(Contains(ini, "[Host]")) << ini;  // other sections kept

@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "config/provider_settings.h"
 #include "support/machine.h"
 #include "support/test_browser.h"
 
@@ -34,9 +36,9 @@ TEST_F(DllTest, RegistrationDataNamesTheMimeType) {
   std::string error;
   ASSERT_TRUE(krnhtest::ReadRegistration(path, &r, &error)) << error;
   EXPECT_EQ("040904e4", r.translation);
-  EXPECT_EQ("application/x-krn-autoconfigure", r.mimeType);
-  EXPECT_EQ("acf", r.fileExtents);
-  EXPECT_EQ("Kestrune Download File (*.acf)", r.fileOpenName);
+  EXPECT_EQ(ProviderMimeType, r.mimeType);
+  EXPECT_EQ(ProviderFileExtension, r.fileExtents);
+  EXPECT_EQ(ProviderFileOpenName, r.fileOpenName);
 }
 
 TEST_F(DllTest, VersionStrings) {
@@ -44,19 +46,16 @@ TEST_F(DllTest, VersionStrings) {
     const char* name;
     const char* value;
   } keys[] = {
-      {"FileDescription", "Kestrune Host Plugin DLL"}, {"ProductName", "Kestrune Host Plugin Library"},
-      {"InternalName", "NPKRNH"},                      {"OriginalFilename", "NPKRNH.DLL"},
-      {"FileVersion", "1.0.0.1"},                      {"ProductVersion", "1.0.0.1"},
-      {"CompanyName", "Kestrune"},
+      {"FileDescription", ProviderFileDescription}, {"ProductName", ProviderProductName},
+      {"InternalName", "NPKRNH"},                   {"OriginalFilename", "NPKRNH.DLL"},
+      {"FileVersion", KrnhVersion},                 {"ProductVersion", KrnhVersion},
+      {"CompanyName", ProviderCompanyName},         {"LegalCopyright", ProviderLegalCopyright},
   };
   for (const Key& k : keys) {
     std::string value, error;
     ASSERT_TRUE(krnhtest::ReadVersionString(path, k.name, &value, &error)) << error;
     EXPECT_EQ(k.value, value) << k.name;
   }
-  std::string notice, error;
-  ASSERT_TRUE(krnhtest::ReadVersionString(path, "LegalCopyright", &notice, &error)) << error;
-  EXPECT_NE(std::string::npos, notice.find("Kestrune"));
 }
 
 TEST_F(DllTest, FixedVersionInfoMarksA32BitDll) {
@@ -70,10 +69,13 @@ TEST_F(DllTest, FixedVersionInfoMarksA32BitDll) {
   ASSERT_TRUE(VerQueryValueA(data.data(), "\\", (void**)&info, &length));
   ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
   EXPECT_EQ(0xFEEF04BDu, info->dwSignature);
-  EXPECT_EQ(0x00010000u, info->dwFileVersionMS);
-  EXPECT_EQ(0x00000001u, info->dwFileVersionLS);
-  EXPECT_EQ(0x00010000u, info->dwProductVersionMS);
-  EXPECT_EQ(0x00000001u, info->dwProductVersionLS);
+  // The numbers say what the version strings say.
+  unsigned v[4] = {0, 0, 0, 0};
+  ASSERT_LE(3, sscanf(KrnhVersion, "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3])) << KrnhVersion;
+  EXPECT_EQ((v[0] << 16) | v[1], info->dwFileVersionMS);
+  EXPECT_EQ((v[2] << 16) | v[3], info->dwFileVersionLS);
+  EXPECT_EQ((v[0] << 16) | v[1], info->dwProductVersionMS);
+  EXPECT_EQ((v[2] << 16) | v[3], info->dwProductVersionLS);
   EXPECT_EQ((DWORD)VFT_DLL, info->dwFileType);
   EXPECT_EQ((DWORD)VOS__WINDOWS32, info->dwFileOS);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/provider_settings.h"
 #include "plugin/plugin.h"
 #include "support/machine.h"
 #include "support/test_browser.h"
@@ -215,6 +216,129 @@ TEST_F(InstanceTest, EachCompletedStreamRunsOnce) {
     EXPECT_FALSE(krnhtest::Machine::Exists(file));
   }
   EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
+}
+
+// ---- The origin lock ----
+
+// With no host software installed the run records the user's choice in hostcfg.ini of
+// the Windows directory: a "Cancel" file that was applied leaves "reject" there.
+const char kCancel[] = "MODE=Cancel\n";
+std::string UserChoice() { return krnhtest::Machine::ReadIni("hostcfg.ini", "User Information", "USERCHOICE"); }
+
+struct StreamCase {
+  const char* name;
+  std::string (*url)();  // null: a stream without a URL
+  bool applied;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+// A URL of exactly length characters on the first sign-up origin.
+std::string SignupUrlOfLength(size_t length) {
+  std::string url = krnhtest::SignupUrl("x");
+  return url + std::string(length - url.size(), 'a');
+}
+
+class OriginLockTest : public InstanceTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(OriginLockTest, OnlyTheSignupServersFileIsApplied) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  const StreamCase& c = GetParam();
+  std::string file = std::string(krnhtest::Machine::Scratch()) + "\\KRNH0001.acf";
+  ASSERT_TRUE(krnhtest::Machine::WriteFile(file, kCancel));
+  NPP_t npp = {nullptr, nullptr};
+  ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+  std::string url = c.url ? c.url() : std::string();
+  krnhtest::TestBrowser::Delivery d = browser.DeliverFile(&npp, file, c.url ? url.c_str() : nullptr);
+  EXPECT_TRUE(d.ok) << d.error;
+  EXPECT_FALSE(krnhtest::Machine::Exists(file)) << "applied or not, the file goes";
+  EXPECT_EQ(c.applied ? "reject" : "<missing>", UserChoice());
+  std::vector<krnhtest::BoxRecord> boxes = machine.MessageBoxes();
+  if (c.applied) {
+    EXPECT_TRUE(boxes.empty());
+  } else {
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(KRNH_FOREIGN_FILE_MESSAGE, boxes[0].text);
+    EXPECT_EQ((UINT)(MB_OK | MB_ICONEXCLAMATION), boxes[0].style & (MB_TYPEMASK | MB_ICONMASK));
+  }
+  EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OriginLockTest,
+    ::testing::Values(StreamCase{"SignupServer", [] { return krnhtest::SignupUrl("KRNH0001.acf"); }, true},
+                      StreamCase{"LongestUrlKept", [] { return SignupUrlOfLength(kStreamUrlSize - 1); }, true},
+                      StreamCase{"UrlTooLongToKeep", [] { return SignupUrlOfLength(kStreamUrlSize); }, false},
+                      StreamCase{"OtherServer", [] { return std::string("http://evil.example/KRNH0001.acf"); }, false},
+                      StreamCase{"LocalFile", [] { return std::string("file:///C:/krnhtest/KRNH0001.acf"); }, false},
+                      StreamCase{"EmptyUrl", [] { return std::string(); }, false},
+                      StreamCase{"NoUrl", nullptr, false}),
+    [](const ::testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
+
+// One instance, a "Cancel" file waiting, and streams opened by hand.
+class HandOpenedStream : public InstanceTest {
+ protected:
+  void SetUp() override {
+    InstanceTest::SetUp();
+    ASSERT_TRUE(krnhtest::Machine::WriteFile(file, kCancel));
+    ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+  }
+  void TearDown() override { EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp)); }
+
+  void Open(NPStream* stream, const char* url) {
+    memset(stream, 0, sizeof *stream);
+    stream->url = url;
+    uint16 stype = NP_NORMAL;
+    ASSERT_EQ(NPERR_NO_ERROR, f->newstream(&npp, nullptr, stream, 0, &stype));
+  }
+
+  const std::string file = std::string(krnhtest::Machine::Scratch()) + "\\KRNH0001.acf";
+  const std::string signup = krnhtest::SignupUrl("KRNH0001.acf");
+  const std::string foreign = "http://evil.example/KRNH0001.acf";
+  NPP_t npp = {nullptr, nullptr};
+};
+
+// The stream record is the browser's: what it says later does not change what was kept.
+TEST_F(HandOpenedStream, TheUrlIsKeptWhenTheStreamOpens) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  NPStream stream;
+  // Refused first: the applied run's "reject" would otherwise still be there.
+  Open(&stream, foreign.c_str());
+  stream.url = signup.c_str();
+  f->asfile(&npp, &stream, file.c_str());
+  EXPECT_EQ("<missing>", UserChoice()) << "opened from " << foreign;
+  EXPECT_FALSE(krnhtest::Machine::Exists(file));
+
+  ASSERT_TRUE(krnhtest::Machine::WriteFile(file, kCancel));
+  Open(&stream, signup.c_str());
+  stream.url = foreign.c_str();
+  f->asfile(&npp, &stream, file.c_str());
+  EXPECT_EQ("reject", UserChoice()) << "opened from " << signup;
+  EXPECT_FALSE(krnhtest::Machine::Exists(file));
+  EXPECT_EQ(1u, machine.MessageBoxes().size());
+}
+
+// The URL belongs to the stream that brought it; a file on another stream has none.
+TEST_F(HandOpenedStream, AFileOnAnotherStreamThanTheOneOpenedIsRefused) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  NPStream opened, other;
+  Open(&opened, signup.c_str());
+  other = opened;
+  f->asfile(&npp, &other, file.c_str());
+  EXPECT_EQ("<missing>", UserChoice());
+  EXPECT_FALSE(krnhtest::Machine::Exists(file));
+  EXPECT_EQ(1u, machine.MessageBoxes().size());
+}
+
+// Without a file there is nothing to refuse: no box.
+TEST_F(HandOpenedStream, NoPathFromAnotherOriginShowsNothing) {
+  NPStream stream;
+  Open(&stream, foreign.c_str());
+  f->asfile(&npp, &stream, nullptr);
+  f->asfile(&npp, &stream, "");
+  EXPECT_TRUE(machine.MessageBoxes().empty());
+  EXPECT_EQ("<missing>", UserChoice());
+  EXPECT_TRUE(krnhtest::Machine::Exists(file));
 }
 
 // ---- Printing ----

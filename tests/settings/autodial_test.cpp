@@ -1,5 +1,6 @@
 // Autodial on and off: the Internet profile, the Winsock hook and the switch.
 #include "dialup/autodial.h"
+#include "config/provider_settings.h"
 #include "settings/settings_checks.h"
 
 namespace {
@@ -35,8 +36,8 @@ TEST_F(Autodial, EnableNamesTheProviderEntryAndSwitchesOn) {
   RegCloseKey(key);
 
   EnableDialUpAutodial();
-  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kUserProfileKey, "InternetProfile", "Kestrune Network"));
-  EXPECT_TRUE(HasString(HKEY_USERS, kDefaultProfileKey, "InternetProfile", "Kestrune Network"));
+  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kUserProfileKey, "InternetProfile", ProviderDialUpEntry));
+  EXPECT_TRUE(HasString(HKEY_USERS, kDefaultProfileKey, "InternetProfile", ProviderDialUpEntry));
   ExpectHookRegistered();
   EXPECT_TRUE(HasValue(HKEY_CURRENT_USER, kInternetSettings, "EnableAutodial", REG_BINARY, Le32(1)));
   EXPECT_TRUE(NoKeyLeftOpen());
@@ -64,7 +65,7 @@ TEST_F(Autodial, EnableThenDisableClearsTheProfileAndKeepsTheHook) {
 
   // And on again after that.
   EnableDialUpAutodial();
-  EXPECT_TRUE(HasString(HKEY_USERS, kDefaultProfileKey, "InternetProfile", "Kestrune Network"));
+  EXPECT_TRUE(HasString(HKEY_USERS, kDefaultProfileKey, "InternetProfile", ProviderDialUpEntry));
   EXPECT_TRUE(HasValue(HKEY_CURRENT_USER, kInternetSettings, "EnableAutodial", REG_BINARY, Le32(1)));
   EXPECT_TRUE(NoKeyLeftOpen());
 }

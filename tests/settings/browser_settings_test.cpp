@@ -58,7 +58,7 @@ std::vector<Expected> MailNewsValues(const ConfigSettings& s, const std::string&
       {HKEY_CURRENT_USER, kImnMail, "Default SMTP Server", s.smtpServer.c_str()},
       {HKEY_CURRENT_USER, kImnMail, "Sender Email", imnAddress},
       {HKEY_CURRENT_USER, kImnMail, "Sender Name", login},
-      {HKEY_CURRENT_USER, kImnMail, "Sender Organization", "Kestrune"},
+      {HKEY_CURRENT_USER, kImnMail, "Sender Organization", ProviderSenderOrganization},
       {HKEY_CURRENT_USER, kImnNews, "DefaultServer", s.nntpServer.c_str()},
       {HKEY_CURRENT_USER, kImnNews, "Last Server", s.nntpServer.c_str()},
   };

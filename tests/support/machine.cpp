@@ -7,6 +7,7 @@
 #include <map>
 
 #include "report/changes.h"
+#include "config/provider_settings.h"
 #include "platform/files.h"
 
 #ifdef _WIN32
@@ -235,7 +236,7 @@ Machine::Machine() {
     RegCloseKey(users);
     if (empty) RegDeleteKeyA(HKEY_USERS, "Software");
   }
-  WritePrivateProfileStringA("Kestrune Network", nullptr, nullptr, "win.ini");
+  WritePrivateProfileStringA(ProviderHostSoftwareSection, nullptr, nullptr, "win.ini");
   DeleteFileA((WindowsDir() + "\\hostcfg.ini").c_str());
   AnswerMessageBoxes([](const BoxRecord& r) { g_boxes.push_back(r); });
 #else

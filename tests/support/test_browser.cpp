@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/provider_settings.h"
 namespace krnhtest {
 
 namespace {
@@ -280,7 +281,7 @@ void TestBrowser::DestroyChild() {
 }
 
 NPError TestBrowser::NewInstance(NPP_t* npp, uint16 mode) {
-  NPError e = funcs_.newp((NPMIMEType) "application/x-krn-autoconfigure", npp, mode, 0, nullptr, nullptr, nullptr);
+  NPError e = funcs_.newp((NPMIMEType)ProviderMimeType, npp, mode, 0, nullptr, nullptr, nullptr);
   Step("NPP_New(mode=" + std::string(mode == NP_FULL ? "NP_FULL" : "NP_EMBED") + ") -> " + ErrorName(e));
   return e;
 }
@@ -306,7 +307,16 @@ NPError TestBrowser::DestroyInstance(NPP_t* npp) {
   return e;
 }
 
-TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& path, const std::string& url) {
+std::string SignupUrl(const std::string& path) {
+  std::string origin = kSignupOrigins[0] ? kSignupOrigins[0] : "http://localhost";
+  return origin + "/" + path.substr(path.find_last_of("\\/") + 1);
+}
+
+TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& path) {
+  return DeliverFile(npp, path, SignupUrl(path).c_str());
+}
+
+TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& path, const char* url) {
   Delivery d;
   std::string bytes;
   if (!Machine::ReadFile(path, &bytes)) {
@@ -314,17 +324,17 @@ TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& pa
     Step("cannot read " + path + "; no stream");
     return d;
   }
-  std::string streamUrl = url.empty() ? "file:///" + path : url;
+  std::string streamUrl = url ? url : "";
   NPStream stream;
   memset(&stream, 0, sizeof stream);
   stream.ndata = this;
-  stream.url = streamUrl.c_str();
+  stream.url = url ? streamUrl.c_str() : nullptr;
   stream.end = (uint32)bytes.size();
 
   uint16 stype = NP_NORMAL;
-  d.newStream = funcs_.newstream(npp, (NPMIMEType) "application/x-krn-autoconfigure", &stream, 0, &stype);
+  d.newStream = funcs_.newstream(npp, (NPMIMEType)ProviderMimeType, &stream, 0, &stype);
   d.streamType = stype;
-  Step("NPP_NewStream(" + streamUrl + ", " + std::to_string(bytes.size()) + " bytes) -> " + ErrorName(d.newStream) +
+  Step("NPP_NewStream(" + (url ? streamUrl : std::string("no URL")) + ", " + std::to_string(bytes.size()) + " bytes) -> " + ErrorName(d.newStream) +
        ", stream type " + std::to_string(stype) + (stype == NP_ASFILE ? " (NP_ASFILE)" : ""));
   if (d.newStream != NPERR_NO_ERROR) {
     d.error = "NPP_NewStream failed";
@@ -371,13 +381,17 @@ TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& pa
 }
 
 bool TestBrowser::RunInstance(const std::string& path, uint16 mode) {
+  return RunInstanceFrom(path, SignupUrl(path).c_str(), mode);
+}
+
+bool TestBrowser::RunInstanceFrom(const std::string& path, const char* url, uint16 mode) {
   NPP_t npp;
   memset(&npp, 0, sizeof npp);
   npp.ndata = this;
   if (NewInstance(&npp, mode) != NPERR_NO_ERROR) return false;
   bool ok = true;
   if (child_ && IsWindow(child_->hwnd())) ok = SetWindow(&npp, child_->hwnd()) == NPERR_NO_ERROR;
-  Delivery d = DeliverFile(&npp, path);
+  Delivery d = DeliverFile(&npp, path, url);
   ok = ok && d.ok;
   if (DestroyInstance(&npp) != NPERR_NO_ERROR) ok = false;
   return ok;

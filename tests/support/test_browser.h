@@ -109,12 +109,17 @@ class TestBrowser {
     std::string error;
   };
   // Delivers a local file to an instance as the interface does for NP_ASFILE: a new
-  // stream, the file's bytes through NPP_WriteReady/NPP_Write, the path through
-  // NPP_StreamAsFile, then the stream's end. The path is passed on as given.
-  Delivery DeliverFile(NPP_t* npp, const std::string& path, const std::string& url = "");
+  // stream with the URL given (null: a stream without one), the file's bytes through
+  // NPP_WriteReady/NPP_Write, the path through NPP_StreamAsFile, then the stream's end.
+  // The path is passed on as given.
+  Delivery DeliverFile(NPP_t* npp, const std::string& path, const char* url);
+  // The same from the provider's sign-up server (SignupUrl).
+  Delivery DeliverFile(NPP_t* npp, const std::string& path);
 
   // One instance from start to end: new instance, the frame's child window (if open),
-  // one file delivered, instance destroyed. False when a step failed.
+  // one file delivered from url (null: none), instance destroyed. False when a step failed.
+  bool RunInstanceFrom(const std::string& path, const char* url, uint16 mode = NP_EMBED);
+  // The same from the provider's sign-up server.
   bool RunInstance(const std::string& path, uint16 mode = NP_EMBED);
 
   // Messages waiting for this thread are dispatched; true when the frame has closed.
@@ -136,6 +141,10 @@ class TestBrowser {
 // painted. Under Wine the window is shown without being activated; the simulated
 // machine has no screen to show it on.
 void ShowFrame(HWND frame);
+
+// A URL for the file name of path on the provider's first sign-up origin (any origin
+// will do when the provider file lists none).
+std::string SignupUrl(const std::string& path);
 
 // A path with forward slashes turned into backslashes, as Win32 prefers it.
 std::string WindowsPath(const std::string& path);

@@ -2,10 +2,11 @@
 // data, opens a frame window "Netscape - <page title>" and drives one instance
 // through a file delivered as NP_ASFILE, printing each step.
 //
-//   krnh-browser [--sample-machine] [--report] <module.dll> <file> [page title]
+//   krnh-browser [--sample-machine] [--report] [--from URL] <module.dll> <file> [page title]
 //
 // --sample-machine sets this machine up as the demo's subscriber machine first (meant for
-// a throwaway Wine prefix); --report prints every change the run made afterwards.
+// a throwaway Wine prefix); --report prints every change the run made afterwards; --from
+// names the URL the file is streamed from (default: the provider's first sign-up origin).
 #include <windows.h>
 
 #include <cstdio>
@@ -31,6 +32,7 @@ void Say(const std::string& line) {
 
 int main(int argc, char** argv) {
   bool sampleMachine = false, report = false;
+  const char* from = nullptr;
   int first = 1;
   for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
     std::string option = argv[first];
@@ -38,18 +40,21 @@ int main(int argc, char** argv) {
       sampleMachine = true;
     } else if (option == "--report") {
       report = true;
+    } else if (option == "--from" && first + 1 < argc) {
+      from = argv[++first];
     } else {
       fprintf(stderr, "krnh-browser: unknown option %s\n", option.c_str());
       return 2;
     }
   }
   if (argc - first < 2) {
-    fprintf(stderr, "usage: krnh-browser [--sample-machine] [--report] <module.dll> <file> [page title]\n");
+    fprintf(stderr, "usage: krnh-browser [--sample-machine] [--report] [--from URL] <module.dll> <file> [page title]\n");
     return 2;
   }
   const std::string module = krnhtest::WindowsPath(argv[first]);
   const std::string file = krnhtest::WindowsPath(argv[first + 1]);
-  const std::string title = argc > first + 2 ? argv[first + 2] : "Kestrune Sign-up";
+  const std::string title = argc > first + 2 ? argv[first + 2] : "Sign-up";
+  const std::string url = from ? from : krnhtest::SignupUrl(file);
 
   std::unique_ptr<krnhtest::PhoneBook> phoneBook;
   if (sampleMachine) {
@@ -79,12 +84,15 @@ int main(int argc, char** argv) {
     Say("  " + error);
     return 1;
   }
-  Say("  MIMEType      " + reg.mimeType);
-  Say("  FileExtents   " + reg.fileExtents);
-  Say("  FileOpenName  " + reg.fileOpenName);
-  for (const char* key : {"FileDescription", "ProductVersion"}) {
+  Say("  MIMEType        " + reg.mimeType);
+  Say("  FileExtents     " + reg.fileExtents);
+  Say("  FileOpenName    " + reg.fileOpenName);
+  for (const char* key : {"FileDescription", "ProductName", "CompanyName", "LegalCopyright", "ProductVersion"}) {
     std::string value;
-    if (krnhtest::ReadVersionString(module, key, &value, nullptr)) Say(std::string("  ") + key + "  " + value);
+    if (krnhtest::ReadVersionString(module, key, &value, nullptr)) {
+      std::string label = key;
+      Say("  " + label + std::string(label.size() < 16 ? 16 - label.size() : 1, ' ') + value);
+    }
   }
 
   // A plug-in's message box must not wait for a user who is not there: print it and
@@ -114,8 +122,8 @@ int main(int argc, char** argv) {
     Say("Opening the browser window:");
     browser.OpenFrame(title);
 
-    Say("One instance, " + file + " delivered as a file:");
-    if (!browser.RunInstance(file)) status = 1;
+    Say("One instance, " + file + " delivered as a file from " + url + ":");
+    if (!browser.RunInstanceFrom(file, url.c_str())) status = 1;
 
     Say("Back in the browser's message loop:");
     closed = browser.PumpMessages();

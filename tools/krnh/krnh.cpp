@@ -8,6 +8,7 @@
 
 #include "config/config_keys.h"
 #include "config/host_ini.h"
+#include "config/provider_listing.h"
 #include "config/provider_settings.h"
 #include "krnh/input.h"
 #include "krnh/json_output.h"
@@ -285,9 +286,16 @@ std::string HelpOf(const CLI::App* command) {
   return command->help(prefix);
 }
 
+// Every provider value this build was made with; the table itself stays out: it is the
+// host software's secret as much as ours.
 std::string Version() {
-  return std::string("krnh ") + KRNH_VERSION + ", for the provider of " + ProviderMailDomain +
-         " (POP3 host " + ProviderPop3Host + ")";
+  std::string out = std::string("krnh ") + KrnhVersion + "\nprovider file " + KrnhProviderFile;
+  for (const ProviderValue& v : kProviderValues) {
+    char line[512];
+    snprintf(line, sizeof line, "\n  %-28s %s", v.name, v.value);
+    out += line;
+  }
+  return out;
 }
 
 }  // namespace
@@ -297,7 +305,7 @@ int main(int argc, char** argv) {
                "code.",
                "krnh");
   app.require_subcommand(1);
-  app.set_version_flag("--version", Version());
+  app.set_version_flag("--version", Version, "print the version and every provider value of this build");
   app.footer("'krnh help COMMAND' tells more about one command.");
 
   LintArgs lintArgs;
@@ -314,6 +322,10 @@ int main(int argc, char** argv) {
   krnh::PreviewOptions previewArgs;
   CLI::App* preview = app.add_subcommand("preview", "run the sign-up on a simulated machine and report every change");
   preview->add_option("FILE", previewArgs.file, "the sign-up file; - for standard input")->required();
+  CLI::Option* from = preview->add_option("--from", previewArgs.from,
+                      "the URL the file is streamed from; the module applies only files from the provider's "
+                      "sign-up origins. Default: a file on the first of them")
+      ->check(kNotAnOption);
   CLI::Option* machine = preview->add_option("--machine", previewArgs.machine,
                                              "the machine kept in DIR: DIR/registry.reg (REGEDIT4) and one folder "
                                              "per drive (DIR/c for C:); krnh machine init DIR makes one")
@@ -388,6 +400,10 @@ int main(int argc, char** argv) {
   CLI::App* help = app.add_subcommand("help", "the help of one command, as COMMAND --help gives it");
   help->add_option("COMMAND", helpTopic, "lint, preview, make, scramble, unscramble or machine");
 
+  if (argc > 2 && std::string(argv[1]) == "--version") {
+    fprintf(stderr, "krnh: --version takes nothing after it\n%s", app.help().c_str());
+    return 2;
+  }
   if (argc > 1 && argv[1][0] != '-') {
     bool known = false;
     for (const CLI::App* sub : app.get_subcommands({})) known |= sub->get_name() == argv[1];
@@ -417,7 +433,10 @@ int main(int argc, char** argv) {
   }
 
   if (lint->parsed()) return RunLint(lintArgs);
-  if (preview->parsed()) return krnh::Preview(previewArgs);
+  if (preview->parsed()) {
+    previewArgs.fromGiven = from->count() > 0;
+    return krnh::Preview(previewArgs);
+  }
   if (make->parsed()) return RunMake(makeArgs);
   if (scramble->parsed()) return RunScramble(scrambleArgs);
   if (unscramble->parsed()) return RunUnscramble(unscrambleArgs);

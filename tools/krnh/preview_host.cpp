@@ -8,7 +8,6 @@
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
-#include "config/run.h"
 #include "krnh/input.h"
 #include "krnh/json_output.h"
 #include "krnh/lint.h"
@@ -18,6 +17,7 @@
 #include "report/sample_machine.h"
 #include "report/signup_report.h"
 #include "support/phonebook.h"
+#include "support/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
@@ -177,12 +177,13 @@ const char* TypeName(DWORD type) {
   return "other";
 }
 
-nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const LintResult& lint, const std::vector<std::string>& missing,
+nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& from, const LintResult& lint, const std::vector<std::string>& missing,
                            const Watch& watch, const MachineState& before, const MachineState& after,
                            const RunOutcome& outcome) {
   nlohmann::ordered_json doc;
   doc["krnh"] = "preview";
   doc["file"] = Utf8FromCp1252(o.file == "-" ? "standard input" : o.file);
+  doc["from"] = from;
   doc["machine"] = o.machine.empty() ? "sample machine" : o.machine;
   doc["missingParts"] = missing;
   nlohmann::ordered_json lintDoc = LintJson(lint, o.showSecrets);
@@ -295,8 +296,14 @@ int Preview(const PreviewOptions& o) {
 
   Watch watch = DiscoverWatch();
   MachineState before = Capture(watch);
-  NPP_t instance = {};
-  ApplyAutoConfigFile(&instance, kDelivered);
+  std::string from = o.fromGiven ? o.from : krnhtest::SignupUrl(kDelivered);
+  {
+    // The module as a browser drives it, so the origin lock has its say.
+    krnhtest::TestBrowser browser;
+    browser.UseEntryPoints(krnhtest::LinkedEntryPoints());
+    if (browser.Start() != NPERR_NO_ERROR) return Fail("the module refused to start");
+    if (!browser.RunInstanceFrom(kDelivered, from.c_str())) return Fail("the plug-in interface failed");
+  }
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   MachineState after = Capture(watch);
@@ -316,11 +323,12 @@ int Preview(const PreviewOptions& o) {
     LintOptions lintOptions;
     lintOptions.showSecrets = o.showSecrets;
     LintResult lint = LintText(in.bytes, shownFile, lintOptions);
-    printf("%s\n", PreviewJson(o, lint, missing, watch, before, after, outcome).dump(2).c_str());
+    printf("%s\n", PreviewJson(o, from, lint, missing, watch, before, after, outcome).dump(2).c_str());
   } else {
     ReportOptions report;
     report.showSecrets = o.showSecrets;
-    printf("Sign-up file %s on %s\n", shownFile.c_str(), o.machine.empty() ? "the sample machine" : o.machine.c_str());
+    printf("Sign-up file %s from %s on %s\n", shownFile.c_str(), from.c_str(),
+           o.machine.empty() ? "the sample machine" : o.machine.c_str());
     for (const std::string& part : missing) printf("  not found on this machine: %s\n", part.c_str());
     printf("\n");
     fputs(SignupReport(watch, before, after, outcome, report).c_str(), stdout);

@@ -4,6 +4,7 @@
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
+#include "config/provider_settings.h"
 #include "platform/files.h"
 
 namespace krnh {
@@ -64,7 +65,7 @@ bool PrepareMachine(const SampleMachine& s) {
                   s.browserPath);
   char windir[300] = "";
   GetWindowsDirectoryA(windir, sizeof windir);
-  ok &= WritePrivateProfileStringA("Kestrune Network", "KRNHostDir", s.hostDir.c_str(),
+  ok &= WritePrivateProfileStringA(ProviderHostSoftwareSection, "KRNHostDir", s.hostDir.c_str(),
                                    (std::string(windir) + "\\win.ini").c_str()) != FALSE;
   ok &= MakeDirs(s.hostDir.substr(0, s.hostDir.size() - 1));
   ok &= WriteText(s.hostIni,
