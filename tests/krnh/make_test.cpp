@@ -88,6 +88,10 @@ const std::vector<MakeCase> kCases = {
      "bookmarks[0].links[1]"},
     {"SameLinkTwiceApart", Record({}, Folders({{"F", {{"http://x/", "A"}, {"http://y/", "B"}, {"http://x/", "A"}}}})),
      kWritten, ""},
+    {"SameShortcutNameInAnotherCase", Record({}, Folders({{"F", {{"http://x/", "Home"}, {"http://y/", "HOME"}}}})),
+     kRefused, "bookmarks[0].links[1].name"},
+    {"ShortcutPathTooLong", Record({}, Folders({{"F", {{"http://x/", std::string(240, 'n')}}}})), kRefused,
+     "bookmarks[0].links[0].name"},
     {"CancelWithBookmarks", {{{kKeyMode, "Cancel"}}, Folders({{"Kestrune", {{"http://www.kestrune.net/", "Home"}}}})},
      kWritten, ""},
 };

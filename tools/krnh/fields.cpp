@@ -5,6 +5,7 @@
 #include "config/host_ini.h"
 #include "config/run.h"
 #include "dialup/dialup.h"
+#include "report/sample_machine.h"
 
 namespace krnh {
 
@@ -73,6 +74,11 @@ bool IsDottedQuad(const std::string& text) {
 std::string DialUpAddress(const std::string& text) {
   RASIPADDR a = ParseDottedQuad(text.c_str());
   return std::to_string(a.a) + "." + std::to_string(a.b) + "." + std::to_string(a.c) + "." + std::to_string(a.d);
+}
+
+bool ShortcutPathFits(const std::string& folder, const std::string& name) {
+  const size_t kPathBuffer = 260;  // MAX_PATH, terminator included
+  return Sample().favorites.size() + 1 + folder.size() + 1 + name.size() + strlen(".url") < kPathBuffer;
 }
 
 bool PasswordHasNoStorableForm(const std::string& password) {

@@ -10,6 +10,7 @@
 #include "krnh/fields.h"
 #include "krnh/input.h"
 #include "report/cp1252.h"
+#include "report/sample_machine.h"
 
 namespace krnh {
 
@@ -23,9 +24,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The longest path Windows' shortcut buffer takes, with the sample Favorites folder in front.
-const size_t kPathBuffer = 260;
-const char* kSampleFavorites = "C:\\WINDOWS\\Favorites";
 const char kPasswordKey[] = "PASSWORD=";
 
 // Everything after "PASSWORD=" in a line is the password, whichever key decides the line.
@@ -328,10 +326,10 @@ class Linter {
       Warn("shortcut-not-plain",
            "no shortcut can be made for " + Quote(n) + (folderOk ? "" : " (its folder is not a plain name)"),
            "use a name without \\ / : < > \" | ? * or control characters that names no device");
-    else if (strlen(kSampleFavorites) + 1 + folder_.size() + 1 + n.size() + 4 >= kPathBuffer)
+    else if (!ShortcutPathFits(folder_, n))
       Warn("shortcut-path-too-long",
            "the shortcut path is longer than Windows' 260-character buffer (with a Favorites folder of " +
-               std::string(kSampleFavorites) + "): no shortcut",
+               Sample().favorites + "): no shortcut",
            "shorten the folder or bookmark name");
     Html(n, "name");
     Html(u, "URL");

@@ -7,6 +7,7 @@
 #include "krnh/fields.h"
 #include "krnh/reader.h"
 #include "report/cp1252.h"
+#include "report/sample_machine.h"
 
 namespace krnh {
 
@@ -17,6 +18,12 @@ const std::vector<int> kRecordKeys = {kKeyMode,   kKeyLogin,  kKeyPassword, kKey
                                       kKeyDomain, kKeySmtp,   kKeyPop3,     kKeyNntp,    kKeyNextUrl};
 
 const char kLineEnd[] = "\r\n";
+
+std::string Folded(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  return s;
+}
 
 class Maker {
  public:
@@ -121,8 +128,18 @@ class Maker {
     if (name.empty()) ok = Refuse(where + ".name", "is empty: the shortcut would be named \".url\"");
     else if (!IsPlainShortcutName(name.c_str()))
       ok = Refuse(where + ".name", "cannot be a shortcut file name (\\ / : < > \" | ? * or a device name)");
+    else if (!ShortcutPathFits(folder, name))
+      ok = Refuse(where + ".name", "makes a shortcut path longer than Windows' 260 characters under " +
+                                       Sample().favorites);
     if (i > 0 && links[i].url == links[i - 1].url && links[i].name == links[i - 1].name)
       ok = Refuse(where, "is the link before it again: a line repeated directly after itself is read once");
+    // Windows names files without regard to letter case: another link of that name would
+    // replace the first one's shortcut.
+    if (ok) {
+      auto same = shortcuts_.emplace(Folded(folder + "\\" + name), url + "," + name);
+      if (!same.second && same.first->second != url + "," + name)
+        ok = Refuse(where + ".name", "names a shortcut of its folder again, which would replace the other one");
+    }
     // One blank after the comma: the module drops the character that follows it.
     if (ok && Line(where, kKeyBook, url + ", " + name)) bookmarks_.push_back({folder, url, name});
   }
@@ -165,6 +182,7 @@ class Maker {
   std::map<int, std::string> expected_;
   std::vector<std::string> folders_;
   std::vector<Bookmark> bookmarks_;
+  std::map<std::string, std::string> shortcuts_;  // folded folder\name -> URL,name
 };
 
 }  // namespace
