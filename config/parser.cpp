@@ -8,6 +8,7 @@ namespace {
 // The first key of the table found anywhere in the line decides what the line is
 // (config_keys.h), so a password holding "MODE=" is a mode line.
 void ApplyLine(int key, const CString& value, ConfigSettings& settings, BookmarkState& bookmarks) {
+  settings.anyLineApplied = true;
   switch (key) {
     case kKeyMode: settings.configMode = value; break;
     case kKeyName:
@@ -44,7 +45,8 @@ void ReadAutoConfigLines(FILE* file, ConfigSettings& settings, BookmarkState& bo
     // A line repeated directly after itself is applied once.
     if (piece != previous) {
       previous = piece;
-      // A last line without its newline is incomplete and not applied.
+      // A line without its newline is incomplete and not applied: the last line of a file
+      // cut off, or one whose text a NUL byte ended.
       int newline = piece.Find('\n');
       if (newline <= 0) {
         seen.outcome = newline < 0 ? kLineUnfinished : kLineEmpty;
@@ -69,7 +71,8 @@ bool ReadAutoConfigFile(const char* path, ConfigSettings& settings, BookmarkStat
   if (!file) return false;
   ReadAutoConfigLines(file, settings, bookmarks, nullptr, nullptr);
   fclose(file);
-  // The file holds the password in clear: it goes whatever it held.
-  RemoveFile(path);
+  // The file holds the password in clear: it goes whatever it held, also when it came
+  // read-only.
+  if (RemoveFile(path) != 0) RemoveReadOnlyFile(path);
   return true;
 }

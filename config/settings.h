@@ -20,6 +20,9 @@ struct ConfigSettings {
   CString nntpServer;
   CString nextUrl;
   bool pop3Given = false;
+  // Whether any line was taken for a key, bookmark lines included. A file without one
+  // (empty, cut off before its first line end, not text) is no sign-up.
+  bool anyLineApplied = false;
 };
 
 // What the reader made of one line, for the provider's tools that show a file line by

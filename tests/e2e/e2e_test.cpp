@@ -340,6 +340,8 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
     for (const krnh::LintLine& l : lint.lines)
       for (const krnh::LintWarning& w : l.warnings)
         if (w.code == code) return true;
+    for (const krnh::LintWarning& w : lint.fileWarnings)
+      if (w.code == code) return true;
     return false;
   };
 
@@ -353,7 +355,8 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
                                                                   : "<missing>";
   EXPECT_EQ(choice, Ini("USERCHOICE"));
 
-  if (mode == "Cancel") {
+  if (mode == "Cancel" || has("nothing-applied")) {
+    // Not even read, for a file no line of which is applied.
     EXPECT_EQ("NO", Ini("REGISTERED"));
     EXPECT_TRUE(phoneBook_->Entries().empty());
   } else {
@@ -403,11 +406,13 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
     if (b.name.empty() || !IsPlainShortcutName(b.name.c_str()) || !IsPlainFolderName(b.folder.c_str()) ||
         b.url.find('\r') != std::string::npos)
       continue;
-    std::string path = Layout().favorites + "\\" + b.folder + "\\" + b.name + ".url";
+    // The directory has the name Windows gives it.
+    std::string folder = FolderDirectoryName(b.folder.c_str()).c_str();
+    std::string path = Layout().favorites + "\\" + folder + "\\" + b.name + ".url";
     std::string text;
     EXPECT_TRUE(Machine::ReadFile(path, &text)) << path;
     EXPECT_EQ("[InternetShortcut]\r\nURL=" + b.url + "\r\n", text) << path;
-    want.insert(b.folder.empty() ? b.name + ".url" : b.folder + "\\" + b.name + ".url");
+    want.insert(folder.empty() ? b.name + ".url" : folder + "\\" + b.name + ".url");
   }
   std::set<std::string> got;
   for (const std::string& entry : Machine::ListTree(Layout().favorites))

@@ -100,7 +100,7 @@ const std::vector<LintCase> kExampleCases = {
                  {"not-dotted-quad"}},
         LintCase{"blanks.acf", {"ends with a blank", "starts with a blank"}, {"blank-at-end"}},
         LintCase{"unstorable-password.acf", {"ENCRYPT_REGPASSWORD empty"}, {"password-not-storable"}},
-        LintCase{"nothing-applied.acf", {"no line of the file is applied"}, {"nothing-applied", "no-mode"}},
+        LintCase{"nothing-applied.acf", {"no line of the file is applied"}, {"nothing-applied"}},
         LintCase{"lone-cr.acf", {"a CR (byte 0D) without its LF"}, {"control-character"}}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,10 +227,27 @@ TEST(Lint, UnreadableInputIsReported) {
   }
 }
 
-TEST(Lint, NulInsideALine) {
-  krnh::LintResult r = krnh::LintText(std::string("LOGIN=jd\0oe\n", 12), "x.acf");
+TEST(Lint, AFileWithoutMode) {
+  krnh::LintResult r = krnh::LintText("LOGIN=jd\n", "x.acf");
   EXPECT_NE(std::string::npos, r.report.find("LOGIN= -> loginName = \"jd\"")) << r.report;
   EXPECT_NE(std::string::npos, r.report.find("no MODE= line")) << r.report;
+}
+
+TEST(Lint, NulInsideALineAndNoLineApplied) {
+  krnh::LintResult r = krnh::LintText(std::string("LOGIN=jd") + '\0' + "oe\nmode=Cancel\n", "x.acf");
+  EXPECT_TRUE(Has(Codes(r), "nul-in-line")) << r.report;
+  EXPECT_NE(std::string::npos, r.report.find("a NUL byte ends the line's text before its line end")) << r.report;
+  EXPECT_EQ(std::string::npos, r.report.find("loginName")) << r.report;
+  EXPECT_NE(std::string::npos, r.report.find("no line of the file is applied")) << r.report;
+  // A last line cut off is no NUL.
+  EXPECT_TRUE(Has(Codes(krnh::LintText("MODE=Cancel\nLOGIN=x", "x.acf")), "no-line-end"));
+}
+
+TEST(Lint, FolderWithTrailingDotGetsItsDirectoryWithoutIt) {
+  krnh::LintResult r = krnh::LintText("MODE=Cancel\nFOLDER=Kestrune Inc.\nBOOK=http://k/, Home\nBOOKEND=\n", "x.acf");
+  EXPECT_NE(std::string::npos, r.report.find("the directory is \"Kestrune Inc\"")) << r.report;
+  EXPECT_EQ(std::string::npos, r.report.find("no shortcut")) << r.report;
+  EXPECT_EQ(std::string::npos, r.report.find("cannot be a directory")) << r.report;
 }
 
 // Every example file through lint and through the module's reader on the machine, as the
@@ -291,7 +308,8 @@ TEST_P(LintAgainstTheModule, SameKeysAndValues) {
         b.url.find('\r') != std::string::npos)
       continue;
     // With no folder the two backslashes meet, as the run composes the path.
-    std::string shortcut = favorites + "\\" + b.folder + "\\" + b.name + ".url";
+    std::string shortcut =
+        favorites + "\\" + FolderDirectoryName(b.folder.c_str()).c_str() + "\\" + b.name + ".url";
     std::string text;
     EXPECT_TRUE(Machine::ReadFile(shortcut, &text)) << GetParam() << ": " << shortcut;
     EXPECT_NE(std::string::npos, text.find("URL=" + b.url + "\r\n")) << GetParam() << ": " << text;

@@ -82,6 +82,7 @@ const std::vector<MakeCase> kCases = {
     {"HomePage499", Record({{kKeyHome, "http://h/" + std::string(490, 'h')}}), kWritten, ""},
     {"HomePage500", Record({{kKeyHome, "http://h/" + std::string(491, 'h')}}), kRefused, "homePage"},
     {"SlashInFolder", Record({}, Folders({{"A/B", {}}})), kRefused, "bookmarks[0].folder"},
+    {"TrailingDotFolder", Record({}, Folders({{"Kestrune Inc.", {}}})), kRefused, "bookmarks[0].folder"},
     {"DeviceFolder", Record({}, Folders({{"CON", {}}})), kRefused, "bookmarks[0].folder"},
     {"EmptyLinkName", Record({}, Folders({{"F", {{"http://x/", ""}}}})), kRefused, "bookmarks[0].links[0].name"},
     {"SameLinkTwiceInARow", Record({}, Folders({{"F", {{"http://x/", "A"}, {"http://x/", "A"}}}})), kRefused,

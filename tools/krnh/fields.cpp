@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "config/bookmarks.h"
 #include "config/host_ini.h"
 #include "config/run.h"
 #include "dialup/dialup.h"
@@ -78,7 +79,9 @@ std::string DialUpAddress(const std::string& text) {
 
 bool ShortcutPathFits(const std::string& folder, const std::string& name) {
   const size_t kPathBuffer = 260;  // MAX_PATH, terminator included
-  return Sample().favorites.size() + 1 + folder.size() + 1 + name.size() + strlen(".url") < kPathBuffer;
+  // The run names the directory as Windows does, without trailing dots and blanks.
+  size_t directory = (size_t)FolderDirectoryName(folder.c_str()).GetLength();
+  return Sample().favorites.size() + 1 + directory + 1 + name.size() + strlen(".url") < kPathBuffer;
 }
 
 bool PasswordHasNoStorableForm(const std::string& password) {

@@ -71,8 +71,13 @@ class Linter {
       case kLineUnfinished:
         out.outcome = "no line end";
         out.reading = "ignored";
-        Warn("no-line-end", "the last line has no line end, so it is not applied",
-             "end every line with CR LF, the last one too");
+        // The stream gives the NUL on; the line reader ends the line's text there.
+        if (RawLine(number).find('\0') != std::string::npos)
+          Warn("nul-in-line", "a NUL byte ends the line's text before its line end, so the line is not applied",
+               "remove the NUL byte");
+        else
+          Warn("no-line-end", "the last line has no line end, so it is not applied",
+               "end every line with CR LF, the last one too");
         break;
       case kLineEmpty:
         out.outcome = "empty";
@@ -100,7 +105,7 @@ class Linter {
 
   void End(const std::string& bytes) {
     w_ = &r_.fileWarnings;
-    if (!modeSeen_)
+    if (applied_ && !modeSeen_)
       Warn("no-mode", "the file has no MODE= line: no choice is recorded, autodial is left alone and the browser "
                       "stays open",
            "give MODE=Configuration, MODE=Add User or MODE=Cancel");
@@ -110,7 +115,7 @@ class Linter {
            "the bookmark file",
            "end the folder with BOOKEND=");
     if (!applied_)
-      Warn("nothing-applied", "no line of the file is applied: the module reads nothing from it",
+      Warn("nothing-applied", "no line of the file is applied: the run deletes it and changes nothing else",
            "give each setting as KEY=value on a line of its own, keys in capitals as the format names them");
     size_t ctrlZ = bytes.find('\x1A');
     if (ctrlZ != std::string::npos && r_.reading.text.find('\x1A') == std::string::npos &&
@@ -128,6 +133,19 @@ class Linter {
   }
 
  private:
+  // Line n (from 1) as the text-mode stream gave it, NUL bytes included.
+  std::string RawLine(int n) const {
+    const std::string& text = r_.reading.text;
+    size_t start = 0;
+    for (int i = 1; i < n && start != std::string::npos; ++i) {
+      start = text.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos || start > text.size()) return "";
+    size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+
   void Warn(const std::string& code, const std::string& message, const std::string& instead) {
     w_->push_back({code, message, instead});
   }
@@ -288,13 +306,18 @@ class Linter {
     if (folder_ != value)
       Warn("folder-slash", "the first \"/\" is removed: the folder is " + Quote(folder_),
            "write the name without \"/\"");
+    std::string directory = FolderDirectoryName(folder_.c_str()).c_str();
     if (!folder_.empty() && !IsPlainFolderName(folder_.c_str()))
       Warn("folder-not-plain",
            "the folder name " + Quote(folder_) +
                " cannot be a directory under Favorites: no directory and no shortcuts for its bookmarks (the "
                "bookmark lines are still written)",
-           "use a name without \\ / : < > \" | ? *, control characters, a dot or blank at its end, or a device "
-           "name such as CON");
+           "use a name without \\ / : < > \" | ? * or control characters that names no device such as CON");
+    else if (directory != folder_)
+      Warn("folder-name-trimmed",
+           "Windows drops a folder's trailing dots and blanks: the directory is " + Quote(directory) +
+               ", the bookmark folder keeps " + Quote(folder_),
+           "write the name without dots or blanks at its end");
     Html(folder_, "folder name");
   }
 

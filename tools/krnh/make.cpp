@@ -109,8 +109,9 @@ class Maker {
     // The run takes out a folder name's first "/"; no way to write one it keeps.
     if (ok && name.find('/') != std::string::npos) ok = Refuse(where + ".folder", "holds \"/\", which the run removes");
     if (ok && !IsPlainFolderName(name.c_str()))
-      ok = Refuse(where + ".folder", "cannot be a directory under Favorites (\\ : < > \" | ? *, a device name, "
-                                     "or a dot or blank at its end)");
+      ok = Refuse(where + ".folder", "cannot be a directory under Favorites (\\ : < > \" | ? * or a device name)");
+    if (ok && FolderDirectoryName(name.c_str()) != name.c_str())
+      ok = Refuse(where + ".folder", "ends in a dot or blank, which Windows drops from the directory's name");
     if (ok) ok = Line(where + ".folder", kKeyFolder, name);
     if (ok) folders_.push_back(name);
     for (size_t i = 0; i < folder.links.size(); ++i) Link(where + ".links[" + std::to_string(i) + "]", name, folder.links, i);
