@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "plugin/origin.h"
 #include "report/changes.h"
 #include "report/sample_machine.h"
+#include "support/lint_examples.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
 #include "support/test_browser.h"
@@ -306,17 +306,6 @@ TEST_F(SignUp, HostOnly_NoKeyHandleLeftOpenAfterAFullRun) {
   EXPECT_EQ(0, Machine::OpenKeyHandles());
 }
 
-// Every example of krnh lint delivered to the module itself: what lint says the run gets
-// is what the run records, dials, writes and closes.
-std::vector<std::string> LintExamples() {
-  std::vector<std::string> files;
-  std::stringstream list(KRNH_LINT_EXAMPLES);
-  std::string name;
-  while (std::getline(list, name, ';'))
-    if (!name.empty()) files.push_back(name);
-  return files;
-}
-
 // A record value as the host INI file gives it back: cut to its field and at a line
 // break, blanks at either end dropped by the profile reader.
 std::string AsRecorded(const std::string& value, size_t limit) {
@@ -326,10 +315,12 @@ std::string AsRecorded(const std::string& value, size_t limit) {
   return first == std::string::npos ? "" : v.substr(first, last - first + 1);
 }
 
+// Every example of krnh lint delivered to the module itself: what lint says the run gets
+// is what the run records, dials, writes and closes.
 class LintAgreesWithTheRun : public SignUp, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
-  krnh::Input in = krnh::ReadInput(std::string(KRNH_EXAMPLES_DIR) + "/lint/" + GetParam());
+  krnh::Input in = krnh::ReadInput(krnhtest::LintExample(GetParam()));
   ASSERT_TRUE(in.ok) << in.error;
   krnh::LintOptions show;
   show.showSecrets = true;
@@ -420,12 +411,7 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
   EXPECT_EQ(want, got);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, LintAgreesWithTheRun, ::testing::ValuesIn(LintExamples()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string n = info.param.substr(0, info.param.find('.'));
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Examples, LintAgreesWithTheRun, ::testing::ValuesIn(krnhtest::LintExampleFiles()),
+                         krnhtest::ExampleTestName);
 
 }  // namespace

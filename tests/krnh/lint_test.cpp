@@ -3,31 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "config/provider_settings.h"
 #include "config/settings.h"
 #include "krnh/fields.h"
 #include "krnh/lint.h"
+#include "support/lint_examples.h"
 #include "support/machine.h"
 
 using krnhtest::Machine;
 
 namespace {
 
-std::string Example(const std::string& name) { return std::string(KRNH_EXAMPLES_DIR) + "/lint/" + name; }
+using krnhtest::LintExample;
+using krnhtest::UnstorablePassword;
 
-std::vector<std::string> ExampleFiles() {
-  std::vector<std::string> files;
-  std::stringstream list(KRNH_LINT_EXAMPLES);
-  std::string name;
-  while (std::getline(list, name, ';'))
-    if (!name.empty()) files.push_back(name);
-  return files;
-}
+std::string Example(const std::string& name) { return LintExample(name); }
 
 // Every warning code of a result, file warnings included.
 std::vector<std::string> Codes(const krnh::LintResult& r) {
@@ -115,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Lint, EveryExampleFileIsInTheTable) {
   // A new example without a row would be a trap nobody checks; only the clean file is clean.
-  for (const std::string& file : ExampleFiles()) {
+  for (const std::string& file : krnhtest::LintExampleFiles()) {
     bool listed = false;
     for (const LintCase& c : kExampleCases) listed |= file == c.file;
     EXPECT_TRUE(listed || file == "clean.acf") << file;
@@ -123,16 +116,6 @@ TEST(Lint, EveryExampleFileIsInTheTable) {
     ASSERT_TRUE(r.readable) << file;
     EXPECT_EQ(file == "clean.acf", r.warnings == 0) << file << "\n" << r.report;
   }
-}
-
-// A password no start index can store: one character repeated over the whole table,
-// chosen so that it scrambles to a line feed at one of the table's bytes.
-std::string UnstorablePassword() {
-  for (unsigned char t : kScrambleTable) {
-    char c = (char)(t ^ '\n');
-    if (c > ' ' && c < 0x7F) return std::string(20, c);
-  }
-  return "";
 }
 
 struct TrapCase {
@@ -316,12 +299,7 @@ TEST_P(LintAgainstTheModule, SameKeysAndValues) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, LintAgainstTheModule, ::testing::ValuesIn(ExampleFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string n = info.param.substr(0, info.param.find('.'));
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Examples, LintAgainstTheModule, ::testing::ValuesIn(krnhtest::LintExampleFiles()),
+                         krnhtest::ExampleTestName);
 
 }  // namespace

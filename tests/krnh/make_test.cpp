@@ -9,11 +9,11 @@
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
 #include "config/settings.h"
 #include "krnh/fields.h"
 #include "krnh/make.h"
 #include "report/cp1252.h"
+#include "support/lint_examples.h"
 #include "support/machine.h"
 
 using krnhtest::Machine;
@@ -36,15 +36,7 @@ krnh::SignupRecord Record(std::map<int, std::string> values, std::vector<krnh::F
 
 std::vector<krnh::FolderRecord> Folders(std::vector<krnh::FolderRecord> f) { return f; }
 
-// One character repeated over the whole scramble table, scrambling to a line feed at one
-// of its bytes: no start index stores it.
-std::string UnstorablePassword() {
-  for (unsigned char t : kScrambleTable) {
-    char c = (char)(t ^ '\n');
-    if (c > ' ' && c < 0x7F) return std::string(20, c);
-  }
-  return "";
-}
+using krnhtest::UnstorablePassword;
 
 const std::string kLong79 = std::string("Tr1al-only").append(69, 'x');
 
