@@ -15,6 +15,10 @@ nlohmann::ordered_json Warnings(const std::vector<LintWarning>& list) {
 
 }  // namespace
 
+std::string DumpJson(const nlohmann::ordered_json& doc) {
+  return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
 nlohmann::ordered_json LintJson(const LintResult& lint, bool showSecrets) {
   nlohmann::ordered_json doc;
   doc["krnh"] = "lint";

@@ -9,5 +9,8 @@
 namespace krnh {
 
 nlohmann::ordered_json LintJson(const LintResult& lint, bool showSecrets);
+// The document as text. Every text in it is converted already; a byte that is still no
+// UTF-8 (in a path given on the command line, say) is replaced rather than ending the run.
+std::string DumpJson(const nlohmann::ordered_json& doc);
 
 }  // namespace krnh

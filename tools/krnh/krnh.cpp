@@ -55,7 +55,7 @@ int RunLint(const LintArgs& a) {
     fputs(r.report.c_str(), stderr);
     return 2;
   }
-  Out(a.json ? krnh::LintJson(r, a.showSecrets).dump(2) + "\n" : r.report);
+  Out(a.json ? krnh::DumpJson(krnh::LintJson(r, a.showSecrets)) : r.report);
   return a.strict && r.warnings ? 1 : 0;
 }
 

@@ -213,7 +213,7 @@ class Linter {
         if (!IsDottedQuad(value))
           Warn("not-dotted-quad",
                "the value is not four decimal numbers 0-255 joined by dots: the dial-up entry gets the name server " +
-                   DialUpAddress(value),
+                   DialUpAddress(value.substr(0, FieldLimit(in.key))),
                "write the address as four numbers 0-255 joined by dots, such as 192.0.2.53");
         break;
       case kKeyFolder: Folder(value, number); break;

@@ -185,7 +185,9 @@ nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& f
   doc["file"] = Utf8FromCp1252(o.file == "-" ? "standard input" : o.file);
   doc["from"] = from;
   doc["machine"] = o.machine.empty() ? "sample machine" : o.machine;
-  doc["missingParts"] = missing;
+  nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+  for (const std::string& part : missing) parts.push_back(Utf8FromCp1252(part));
+  doc["missingParts"] = parts;
   nlohmann::ordered_json lintDoc = LintJson(lint, o.showSecrets);
   doc["lines"] = lintDoc["lines"];
   doc["fileWarnings"] = lintDoc["fileWarnings"];
@@ -323,7 +325,7 @@ int Preview(const PreviewOptions& o) {
     LintOptions lintOptions;
     lintOptions.showSecrets = o.showSecrets;
     LintResult lint = LintText(in.bytes, shownFile, lintOptions);
-    printf("%s\n", PreviewJson(o, from, lint, missing, watch, before, after, outcome).dump(2).c_str());
+    fputs(DumpJson(PreviewJson(o, from, lint, missing, watch, before, after, outcome)).c_str(), stdout);
   } else {
     ReportOptions report;
     report.showSecrets = o.showSecrets;
