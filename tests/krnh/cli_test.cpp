@@ -290,6 +290,7 @@ TEST(KrnhCli, PreviewShowsTextsAsCodePage1252) {
   Result r = KrnhOut("preview " + Examples() + "/lint/utf8-names.acf");
   ASSERT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(Contains(r.out, "<DT><H3>CafÃ©</H3>")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "+ CafÃ©\\   (directory)")) << r.out;
   EXPECT_TRUE(Contains(r.out, "MenÃ¼.url")) << r.out;
 }
 
