@@ -22,7 +22,7 @@ namespace {
 struct Stream {
   int fd;
   bool text;
-  bool writable;    // its writes and its close are counted stream calls
+  bool counted;     // a machine's stream open for writing: its writes and close are stream calls
   char path[320];   // the Windows path it was opened by, for the fault report
   bool endSeen;  // a Ctrl-Z ended the text: nothing more is read until a seek
   // Raw bytes read from the file and not yet handed on (text mode reads ahead for CR LF).
@@ -115,7 +115,7 @@ bool WriteTranslated(Stream* s, const char* buf, size_t size) {
 ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
   Stream* s = static_cast<Stream*>(cookie);
   DropReadAhead(s);
-  if (winsim::detail::StreamFails("StreamWrite", s->path)) {
+  if (s->counted && winsim::detail::StreamFails("StreamWrite", s->path)) {
     // A full disk: what fits is stored, the rest refused.
     WriteTranslated(s, buf, size / 2);
     errno = ENOSPC;
@@ -136,7 +136,7 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
 
 int StreamClose(void* cookie) {
   Stream* s = static_cast<Stream*>(cookie);
-  const bool fails = s->writable && winsim::detail::StreamFails("StreamClose", s->path);
+  const bool fails = s->counted && winsim::detail::StreamFails("StreamClose", s->path);
   int rc = close(s->fd);  // released whatever the close reports
   free(s);
   if (fails) {
@@ -197,8 +197,10 @@ int ErrnoOf(DWORD error) {
 
 bool Writable(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
-// The stream on a host file, as the Windows runtime opens it in this mode.
-FILE* OpenHostStream(const std::string& host, const char* mode, int flags, bool text, const char* cookieMode) {
+// The stream on a host file, as the Windows runtime opens it in this mode; windowsPath
+// names a machine's file (null for a local one, whose stream calls are not counted).
+FILE* OpenHostStream(const std::string& host, const char* windowsPath, const char* mode, int flags, bool text,
+                     const char* cookieMode) {
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -230,8 +232,8 @@ FILE* OpenHostStream(const std::string& host, const char* mode, int flags, bool 
   }
   s->fd = fd;
   s->text = text;
-  s->writable = (flags & (O_WRONLY | O_RDWR)) != 0;
-  snprintf(s->path, sizeof s->path, "%s", path);
+  s->counted = windowsPath && (flags & (O_WRONLY | O_RDWR)) != 0;
+  snprintf(s->path, sizeof s->path, "%s", windowsPath ? windowsPath : "");
   cookie_io_functions_t io;
   io.read = StreamRead;
   io.write = StreamWrite;
@@ -266,7 +268,7 @@ FILE* OpenStream(const char* path, const char* mode) {
     errno = ErrnoOf(error);
     return nullptr;
   }
-  return OpenHostStream(host, mode, flags, text, cookieMode);
+  return OpenHostStream(host, path, mode, flags, text, cookieMode);
 }
 
 FILE* OpenLocalStream(const char* path, const char* mode) {
@@ -277,7 +279,7 @@ FILE* OpenLocalStream(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return OpenHostStream(path, mode, flags, text, cookieMode);
+  return OpenHostStream(path, nullptr, mode, flags, text, cookieMode);
 }
 
 int MakeDirectory(const char* path) {

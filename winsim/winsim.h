@@ -96,9 +96,9 @@ std::string CallName(long n);
 // The module's allocations through malloc-backed framework strings are not counted.
 
 // ---- Faults in writing a stream -----------------------------------------------------
-// A stream opened for writing (platform/files.h) counts one stream call for each write
-// it hands to its file and one for its close: a count of their own, so that the calls
-// above keep their numbers. With FailStreamCall(n) set, the n-th fails once as on a
+// A stream that OpenStream (platform/files.h) opened for writing counts one stream call
+// for each write it hands to its file and one for its close: a count of their own, so
+// that the calls above keep their numbers. With FailStreamCall(n) set, the n-th fails once as on a
 // full disk: the write stores the first half of its bytes and fails; the close closes
 // the file all the same and reports failure. 0 turns it off.
 long StreamCallCount();
