@@ -8,8 +8,8 @@ namespace {
 
 // The provider's entry: PPP over a modem, TCP/IP only, the caller's name servers. Filled
 // in at run time: as an initialised record, almost all zeros, it would take its whole
-// size in the module file. Each pass overwrites the area code, number, name servers and
-// device name in place.
+// size in the module file. Each call fills in the area code, number and name servers,
+// each pass the device name, in place.
 RASENTRY g_entryTemplate;
 
 void MakeEntryTemplate(RASENTRY& entry) {
@@ -56,15 +56,13 @@ void CopyDeviceName(char (&field)[RAS95_MaxDeviceName + 1], const RASDEVINFO& de
   field[n] = '\0';
 }
 
-// Phone-book names are compared without regard to case.
+// Phone-book names are compared without regard to case. Folding by 0x20 pairs a few
+// marks as well ("@" and "`", "[" and "{"): such a name is then taken as the same and
+// only keeps the old entry.
 bool SameEntryName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-    if (x != y) return false;
-    if (!x) return true;
-  }
+  for (; (*a | 0x20) == (*b | 0x20); ++a, ++b)
+    if (!*a || !*b) return *a == *b;
+  return false;
 }
 
 }  // namespace
@@ -134,30 +132,28 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
 
   RASENTRY& entry = g_entryTemplate;
   MakeEntryTemplate(entry);
+  // The same on every pass; only the device differs.
+  CopyField(entry.szAreaCode, areaCode);
+  CopyField(entry.szLocalPhoneNumber, localNumber);
+  entry.ipaddrDns = ParseDottedQuad(primaryDns);
+  entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
   DWORD result = 0;
-  bool replaced = false;  // the old entry has been deleted
-  bool named = false;     // the entry name holds this call's entry
+  bool named = false;  // the entry name holds this call's entry
   for (DWORD i = count; i-- > 0;) {
     // The entry is written under the device's name, then renamed; once the name is
     // taken, later renames fail and leave an entry named after their device.
     CopyDeviceName(entry.szDeviceName, devices[i]);
-    CopyField(entry.szAreaCode, areaCode);
-    CopyField(entry.szLocalPhoneNumber, localNumber);
-    entry.ipaddrDns = ParseDottedQuad(primaryDns);
-    entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
     result = g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
     // Nothing written, nothing to rename: a rename now would move some other entry
     // that happens to carry the device's name.
     if (result != 0) continue;
-    // The old entry goes only once its successor exists; a device of the entry's own
-    // name has just been written over it.
-    const bool sameName = SameEntryName(entry.szDeviceName, name);
-    if (!replaced && !sameName) g_rasApi.RasDeleteEntry("", name);
-    replaced = true;
+    // The old entry goes only once a successor exists, until the name is this call's; a
+    // device of the entry's own name has just been written over it.
+    if (!named && !SameEntryName(entry.szDeviceName, name)) g_rasApi.RasDeleteEntry("", name);
     result = g_rasApi.RasRenameEntry(nullptr, entry.szDeviceName, name);
     // Saved only with an entry of this call's under the name: never onto an old entry
     // that could not be deleted.
-    named = named || result == 0 || sameName;
+    named = named || result == 0;
     if (named) SaveDialParams(name, userName, password);
   }
   free(allocated);

@@ -18,9 +18,9 @@ int MakeDirectory(const char* path);
 // Removes a file; 0 on success.
 int RemoveFile(const char* path);
 // Removes a file that may hold a secret, read-only or not (the attribute is cleared
-// first). One that still cannot be removed is emptied instead and keeps its attributes.
-// 0 when removed, 1 when emptied, -1 when neither (also for a file that is not there).
-int RemoveOrEmptyFile(const char* path);
+// first). One that still cannot be removed is emptied instead and keeps its attributes;
+// a path where no file is stays as it is.
+void RemoveOrEmptyFile(const char* path);
 
 // Reads one whole line, its newline included, whatever its length; false when nothing
 // was read (end of file or a read error). A NUL byte ends the text there: the rest of the

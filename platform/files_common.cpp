@@ -36,23 +36,18 @@ bool ReadLine(FILE* stream, CString& line) {
   return any;
 }
 
-int RemoveOrEmptyFile(const char* path) {
-  if (!path) return -1;
-  if (RemoveFile(path) == 0) return 0;
+void RemoveOrEmptyFile(const char* path) {
+  if (!path || RemoveFile(path) == 0) return;
   const DWORD attributes = GetFileAttributesA(path);
   // Nothing there (or a folder): nothing to empty, and nothing to be created.
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
-  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (readOnly) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  const DWORD cleared = attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY;
+  if (cleared != attributes) {
     // No attribute left is asked for as "normal", the one attribute valid alone.
-    DWORD cleared = attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY;
-    if (!cleared) cleared = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileAttributesA(path, cleared)) return -1;
-    if (RemoveFile(path) == 0) return 0;
+    if (!SetFileAttributesA(path, cleared ? cleared : FILE_ATTRIBUTE_NORMAL)) return;
+    if (RemoveFile(path) == 0) return;
   }
   // Still held (open elsewhere, say): its text goes at least, and it keeps its attributes.
-  int result = -1;
-  if (FILE* file = OpenStream(path, "w")) result = fclose(file) == 0 ? 1 : -1;
-  if (readOnly) SetFileAttributesA(path, attributes);
-  return result;
+  if (FILE* file = OpenStream(path, "w")) fclose(file);
+  if (cleared != attributes) SetFileAttributesA(path, attributes);
 }

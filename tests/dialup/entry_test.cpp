@@ -350,6 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
                         kCannotWritePhoneBook, 0, "Kestrune Network:A:new\n"},
         FailingCallCase{"FirstDeviceCannotBeWritten", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryProperties,
                         2, kCannotWritePhoneBook, kCannotWritePhoneBook, "Kestrune Network:B:new\n"},
+        // The old entry that would not go on the first pass goes on the next one.
+        FailingCallCase{"DeleteRefusedOnce", {{"modem", "A"}, {"modem", "B"}}, PbFn::kDeleteEntry, 1,
+                        kCannotWritePhoneBook, 0, "B:B:none\nKestrune Network:A:new\n"},
         FailingCallCase{"FirstDialParametersRefused", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryDialParams,
                         1, kCannotWritePhoneBook, RAS_ERROR_ALREADY_EXISTS,
                         "Kestrune Network:B:new\nA:A:none\n"}),
