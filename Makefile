@@ -62,9 +62,10 @@ demo: deps
 	@$(MAKE) --no-print-directory -j3 build-host build-win32 wine-prefix
 	@bash scripts/demo.sh
 
+# BENCH=host or BENCH=wine runs one of the two benchmarks; both by default.
 bench: deps
 	@$(MAKE) --no-print-directory -j2 build-host build-win32
-	@bash scripts/bench.sh
+	@bash scripts/bench.sh $(BENCH)
 
 clean:
 	rm -rf build

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_files.h"
 #include "config/run.h"
 #include "report/sample_machine.h"
 #include "platform/files.h"
@@ -16,44 +17,16 @@ namespace {
 
 const char* kSignup = "C:\\WINDOWS\\TEMP\\signup.acf";
 
-std::string BookmarkFile(int lines) {
-  std::string text = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<DL><p>\n";
-  for (int i = 0; i < lines; ++i)
-    text += "    <DT><A HREF=\"http://www.example.com/site/" + std::to_string(i) + "/\">Example site " +
-            std::to_string(i) + "</A>\n";
-  text += "</DL><p>\n";
-  return text;
-}
-
-std::string SignupFile(int bookmarks) {
-  std::string text =
-      "MODE=Configuration\nLOGIN=jdoe\nPASSWORD=s3cret\nPRIMARY=10.0.0.1\nSECONDARY=10.0.0.2\n"
-      "HOME=http://www.kestrune.net/\nDOMAIN=kestrune.net\nSMTP=mail.kestrune.net\n"
-      "POP3=pop.kestrune.net\nNNTP=news.kestrune.net\nFOLDER=Kestrune\n";
-  for (int i = 0; i < bookmarks; ++i)
-    text += "BOOK=http://www.kestrune.net/page/" + std::to_string(i) + ", Kestrune page " + std::to_string(i) + "\n";
-  text += "BOOKEND=\n";
-  return text;
-}
-
-void WriteText(const char* path, const std::string& text) {
-  FILE* f = OpenStream(path, "w");
-  if (f) {
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-  }
-}
-
 struct Machine {
   Machine(int bookmarkLines, int bookmarks)
-      : bookmarkText(BookmarkFile(bookmarkLines)), signupText(SignupFile(bookmarks)) {
+      : bookmarkText(krnhbench::BookmarkFile(bookmarkLines)), signupText(krnhbench::SignupFile(bookmarks)) {
     winsim::Reset("/tmp/krnh-bench-" + std::to_string(getpid()));
     krnh::PrepareSampleMachine();
     CreateDirectoryA("C:\\WINDOWS\\TEMP", nullptr);
   }
   void Restore() {
-    WriteText(krnh::Sample().bookmarkFile.c_str(), bookmarkText);
-    WriteText(kSignup, signupText);
+    krnhbench::WriteText(krnh::Sample().bookmarkFile.c_str(), bookmarkText);
+    krnhbench::WriteText(kSignup, signupText);
   }
   std::string bookmarkText, signupText;
 };
@@ -79,31 +52,7 @@ void FloorOnce(benchmark::State& state, int bookmarkLines, int bookmarks) {
     state.PauseTiming();
     m.Restore();
     state.ResumeTiming();
-    CString line;
-    FILE* f = OpenStream(bm.c_str(), "r");
-    CStringArray lines;
-    while (ReadLine(f, line)) lines.Add(line);
-    fclose(f);
-    f = OpenStream(kSignup, "r");
-    int n = 0;
-    while (ReadLine(f, line)) {
-      if (line.Find("BOOK=") < 0) continue;
-      char path[260];
-      snprintf(path, sizeof path, "%s\\Kestrune\\Kestrune page %d.url", krnh::Sample().favorites.c_str(), n);
-      FILE* s = OpenStream(path, "w");
-      if (s) {
-        fprintf(s, "[InternetShortcut]\nURL=%s\n", "http://www.kestrune.net/page/");
-        fclose(s);
-      }
-      FILE* a = OpenStream(bm.c_str(), "a+");
-      if (a) {
-        fprintf(a, "    <DT><A HREF=\"%s\">%s</A>\n", "http://www.kestrune.net/page/", "Kestrune page");
-        fclose(a);
-      }
-      ++n;
-    }
-    fclose(f);
-    RemoveFile(kSignup);
+    int n = krnhbench::FloorRun(bm.c_str(), kSignup, krnh::Sample().favorites.c_str());
     benchmark::DoNotOptimize(n);
   }
 }

@@ -1,12 +1,14 @@
 // Navigator's bookmark file and the Favorites shortcuts.
 #pragma once
 
+#include "config/bookmark_index.h"
 #include "platform/framework/string.h"
 
 struct BookmarkState {
   CString favoritesPath;
   CString bookmarkFilePath;
   CStringArray existingLines;  // the bookmark file before the run; only searched
+  BookmarkIndex index;         // over existingLines, built at the first search
   CString currentFolder;
   bool listPending = true;
   bool duplicateFound = false;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the three fuzz targets into fuzz/corpus/<target>/ from the
+"""Writes the seed corpora of the four fuzz targets into fuzz/corpus/<target>/ from the
 example sign-up files and the cases the test suites use. Run again after adding a seed."""
 import glob
 import os
@@ -67,3 +67,19 @@ for name, data in bookmark_files.items():
 for bname, bdata in (("sample", BOOKMARKS), ("after-first-run", AFTER_FIRST_RUN)):
     for sname in ("signup", "repeats", "two-folders", "hostile-names", "crlf", "cancel-with-bookmarks", "long-lines"):
         write("bookmarks", f"{bname}+{sname}", bdata + SEP + signups[sname])
+
+# The index against the plain search: lines, 0xFF, names separated by 0x01; a 0x01 among
+# the lines ends one without its newline.
+N = b"\x01"
+index_seeds = {
+    "sample-names": AFTER_FIRST_RUN.replace(b"\r\n", b"\n") + b"\xff" +
+                    N.join([b"Kestrune Home", b"KestruneNetwork", b"Kestrune/Network", b"Netscape", b"Help Desk", b""]),
+    "joins": b"ab\ncd\nab" + N + b"cd\n\n" + N + b"x\xff" + N.join([b"bc", b"b\nc", b"b\n", b"d\n\nx", b"abcd", b"\n"]),
+    "long-line": b"x" * 600 + b"Kestrune" + b"y" * 600 + b"\n" + b"z" * 497 + b"tail\n\xff" +
+                 N.join([b"xKestruney", b"ztail", b"Kestrune" + b"y" * 600 + b"\n"]),
+    "repeats-and-cr": b"same\nsame\nsa\rme\r\n\xff" + N.join([b"same", b"a\rm", b"me\r", b"sane"]),
+    "high-bytes": b"Caf\xe9 \xfe\xfd\n\xff" + N.join([b"\xe9 \xfe", b"\xe9 \xfd"]),
+    "near-misses": b"site 1000\nsite 0001\nsite 10\n\xff" + N.join([b"site 10001", b"site 100", b"site 1001"]),
+}
+for name, data in index_seeds.items():
+    write("index", name, data)

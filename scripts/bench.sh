@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Runs the run benchmarks on the host and prints the run's cost against its I/O floor,
-# the growth with the bookmark file's size, and the size of NPKRNH.DLL with its imports.
+# The run against its I/O floor, on the host and under Wine.
+#   host: the run benchmarks on winsim (glibc underneath): the run's cost against its
+#         floor, the growth with the bookmark file's size, and the DLL's size and imports.
+#   wine: NPP_StreamAsFile timed through build/win32/NPKRNH.DLL under Wine, and the floor
+#         program's same reads, appends and shortcut writes under the same runtime, for
+#         1k/20k/100k bookmark-file lines x 10/1,000/5,000 bookmarks; the median of
+#         KRNH_BENCH_REPEATS repeats (default 5) of each. The Wine prefix is build/bench-prefix.
+#         KRNH_BENCH_URL is the stream's URL (the sign-up file's origin).
+# Usage: scripts/bench.sh [host|wine]   (both when none is named)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bench=${KRNH_HOST_BUILD:-$top/build/host}/bench/krnh_bench
-dll=${KRNH_WIN32_BUILD:-$top/build/win32}/NPKRNH.DLL
-[ -x "$bench" ] || { echo "bench: $bench is missing (run make bench)" >&2; exit 1; }
-json=$(mktemp)
-"$bench" --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
-python3 - "$json" <<'PY'
+modes=${1:-host wine}
+host_build=${KRNH_HOST_BUILD:-$top/build/host}
+win32_build=${KRNH_WIN32_BUILD:-$top/build/win32}
+dll=$win32_build/NPKRNH.DLL
+
+bench_host() {
+  local bench=$host_build/bench/krnh_bench
+  [ -x "$bench" ] || { echo "bench: $bench is missing (run make bench)" >&2; exit 1; }
+  local json
+  json=$(mktemp)
+  "$bench" --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
+  python3 - "$json" <<'PY'
 import json, sys
 runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
 def ms(name):
@@ -17,6 +30,7 @@ def ms(name):
     return b["real_time"] * scale
 run = ms("BM_Run_20kLines_1kBookmarks/iterations:5")
 floor = ms("BM_Floor_20kLines_1kBookmarks/iterations:5")
+print("== host (winsim)")
 print(f"run with a 20,000-line bookmark file and 1,000 bookmarks: {run:.1f} ms")
 print(f"I/O floor of the same reads and appends:                 {floor:.1f} ms")
 print(f"ratio run / floor: {run / floor:.2f}")
@@ -24,8 +38,53 @@ print("growth with the bookmark file (100 bookmarks in the sign-up file):")
 for n in (1000, 10000, 100000):
     print(f"  {n:>6} lines: {ms(f'BM_Run_Growth/{n}/iterations:3'):.1f} ms")
 PY
-rm -f "$json"
-if [ -f "$dll" ]; then
-  echo "NPKRNH.DLL: $(stat -c %s "$dll") bytes; imports:"
-  i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: /  /p'
-fi
+  rm -f "$json"
+  if [ -f "$dll" ]; then
+    echo "NPKRNH.DLL: $(stat -c %s "$dll") bytes; imports:"
+    i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: /  /p'
+  fi
+}
+
+bench_wine() {
+  local bin=$win32_build/bench/bin
+  for f in "$dll" "$bin/krnh-bench-run.exe" "$bin/krnh-bench-floor.exe"; do
+    [ -f "$f" ] || { echo "bench: $f is missing (run make bench)" >&2; exit 1; }
+  done
+  export WINEPREFIX=$top/build/bench-prefix WINEARCH=win32 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="rasapi32,rnaph=n,b;mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+  bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
+  local repeats=${KRNH_BENCH_REPEATS:-5} url=${KRNH_BENCH_URL:-} out
+  local windll="Z:${dll//\//\\}"
+  out=$(mktemp)
+  echo "== Wine: NPP_StreamAsFile through NPKRNH.DLL against the I/O floor (median of $repeats)"
+  (
+    cd "$bin"
+    for lines in 1000 20000 100000; do
+      for bookmarks in 10 1000 5000; do
+        wine krnh-bench-floor.exe "$lines" "$bookmarks" "$repeats" </dev/null
+        wine krnh-bench-run.exe "$windll" "$lines" "$bookmarks" "$repeats" ${url:+"$url"} </dev/null
+      done
+    done
+  ) | tr -d '\r' >"$out"
+  # Only this prefix's server.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  python3 - "$out" <<'PY'
+import statistics, sys
+cells = {}
+for line in open(sys.argv[1]):
+    kind, lines, bookmarks, *times = line.split()
+    cells.setdefault((int(lines), int(bookmarks)), {})[kind] = statistics.median(float(t) for t in times)
+print(f"{'lines':>7} {'bookmarks':>9} {'run ms':>10} {'floor ms':>10} {'run/floor':>9}")
+for (lines, bookmarks), c in sorted(cells.items()):
+    print(f"{lines:>7} {bookmarks:>9} {c['run']:>10.1f} {c['floor']:>10.1f} {c['run'] / c['floor']:>9.2f}")
+PY
+  rm -f "$out"
+}
+
+for mode in $modes; do
+  case $mode in
+    host) bench_host ;;
+    wine) bench_wine ;;
+    *) echo "usage: scripts/bench.sh [host|wine]" >&2; exit 2 ;;
+  esac
+done

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/settings.h"
 #include "faults/alloc_hook.h"
@@ -95,6 +96,31 @@ TEST(HostOnly_FrameworkAllocation, ValuesAreWholeOrMissing) {
     EXPECT_TRUE(settings.configMode == "Cancel" || settings.configMode.IsEmpty()) << "allocation " << n;
     if (n > counted) break;
   }
+}
+
+// The duplicate search's index when its memory cannot be had: the lines are searched one
+// by one, with the same answers, and the index is not tried again at every search.
+TEST(HostOnly_FrameworkAllocation, IndexWithoutMemoryFallsBackToThePlainSearch) {
+  CStringArray lines;
+  lines.Add("<DT><H3>KestruneNetwork</H3><DL><P>\n");
+  lines.Add("    <DT><A HREF=\"http://www.kestrune.net/\">Kestrune Home</A>\n");
+  lines.Add("unfinished");
+  const char* const names[] = {"Kestrune Home", "KestruneNetwork", "Kestrune Help", "Home</A>\n", "d\nu", "", "x"};
+  bool fellBack = false;
+  for (long n = 1;; ++n) {
+    BookmarkIndex index;
+    allochook::Arm(n);
+    bool answers[sizeof names / sizeof *names];
+    for (size_t i = 0; i < sizeof names / sizeof *names; ++i) answers[i] = FindInIndexedLines(index, lines, names[i]);
+    const long counted = allochook::Disarm();
+    EXPECT_EQ(BookmarkIndexBuilt(index), !allochook::Failed()) << "allocation " << n;
+    fellBack = fellBack || allochook::Failed();
+    for (size_t i = 0; i < sizeof names / sizeof *names; ++i)
+      EXPECT_EQ(answers[i], FindInLines(lines, names[i])) << "allocation " << n << ", name " << names[i];
+    if (n > counted) break;
+    EXPECT_LE(counted, 2) << "the index is built once, of a block and a bitmap";
+  }
+  EXPECT_TRUE(fellBack);
 }
 
 }  // namespace
