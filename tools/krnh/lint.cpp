@@ -189,7 +189,7 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
     }
     previous = piece;
     havePrevious = true;
-    char num[16];
+    char num[24];
     snprintf(num, sizeof num, "%4zu", i + 1);
     out << num << "  " << reading << "\n";
     for (const std::string& w : warnings) out << "        warning: " << w << "\n";
