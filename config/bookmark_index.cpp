@@ -25,6 +25,13 @@ bool MaybeHeld(const BookmarkIndex& index, const unsigned char* text, size_t len
   return true;
 }
 
+// The first n bytes alike; a loop of its own, so the module needs no memcmp import.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Horspool's search: the window moves by how far the byte under its last position is
 // from the end of the text searched for.
 bool SkipSearch(const char* block, size_t length, const char* text, size_t n) {
@@ -34,7 +41,7 @@ bool SkipSearch(const char* block, size_t length, const char* text, size_t n) {
   for (size_t i = 0; i + 1 < n; ++i) shift[(unsigned char)text[i]] = (unsigned)(n - 1 - i);
   const unsigned char last = (unsigned char)text[n - 1];
   for (size_t at = 0; at + n <= length; at += shift[(unsigned char)block[at + n - 1]]) {
-    if ((unsigned char)block[at + n - 1] == last && memcmp(block + at, text, n - 1) == 0) return true;
+    if ((unsigned char)block[at + n - 1] == last && SameBytes(block + at, text, n - 1)) return true;
   }
   return false;
 }

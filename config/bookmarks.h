@@ -23,7 +23,11 @@ void FinishBookmarks(BookmarkState& state);
 // Whether a name from the delivered file may become a directory under Favorites, or a
 // shortcut file name (the name before ".url"). Either way it must stay one part of a path
 // (not "." or "..", no "\", "/" or ":") and must not name a device or hold a character
-// Windows refuses in file names. A folder name must also not end in a dot or a blank,
-// which Windows strips, so that "..." or ".. " cannot turn into another name.
+// Windows refuses in file names. A folder name must also leave something once its
+// trailing dots and blanks are gone, so that "..." or ".. " cannot name Favorites itself.
 bool IsPlainFolderName(const char* name);
 bool IsPlainShortcutName(const char* name);
+// The directory Windows makes for a folder name: its trailing dots and blanks dropped
+// ("Kestrune Inc." is "Kestrune Inc"). Paths below it are built with this name, since
+// Windows drops only one dot, and no blank, from a folder in the middle of a path.
+CString FolderDirectoryName(const char* name);

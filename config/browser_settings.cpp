@@ -1,11 +1,11 @@
 #include "config/browser_settings.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "config/provider_settings.h"
 #include "config/settings.h"
 #include "platform/framework/string.h"
+#include "platform/print.h"
 #include "platform/win32.h"
 #include "registry/registry.h"
 
@@ -51,8 +51,7 @@ void CreateServerKey(const char* format, const char* server) {
   if (!*server || strchr(server, '\\')) return;
   if (strlen(format) - 2 + strlen(server) >= kKeyPathSize) return;
   char path[kKeyPathSize];
-  snprintf(path, sizeof path, format, server);
-  CreateKey(HKEY_CURRENT_USER, path);
+  if (FormatToBuffer(path, sizeof path, format, server)) CreateKey(HKEY_CURRENT_USER, path);
 }
 
 }  // namespace

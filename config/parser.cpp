@@ -11,6 +11,7 @@ void ApplyLine(const CString& line, ConfigSettings& settings, BookmarkState& boo
   int at = 0;
   int key = FindDecidingKey(line, &at);
   if (key < 0) return;
+  settings.anyLineApplied = true;
   CString value = line.Mid(at + kConfigKeys[key].length);
   switch (key) {
     case kKeyMode: settings.configMode = value; break;
@@ -49,13 +50,15 @@ bool ReadAutoConfigFile(const char* path, ConfigSettings& settings, BookmarkStat
     // A line repeated directly after itself is applied once.
     if (piece == previous) continue;
     previous = piece;
-    // A last line without its newline is incomplete and not applied.
+    // A line without its newline is incomplete and not applied: the last line of a file
+    // cut off, or one whose text a NUL byte ended.
     int newline = piece.Find('\n');
     if (newline <= 0) continue;
     ApplyLine(piece.Left(newline), settings, bookmarks);
   }
   fclose(file);
-  // The file holds the password in clear: it goes whatever it held.
-  RemoveFile(path);
+  // The file holds the password in clear: it goes whatever it held, also when it came
+  // read-only.
+  if (RemoveFile(path) != 0) RemoveReadOnlyFile(path);
   return true;
 }

@@ -17,6 +17,15 @@ void WriteUserChoice(const char* hostIniPath, const char* choice) {
   WritePrivateProfileStringA(KRNH_HOST_SECTION, "USERCHOICE", choice, hostIniPath);
 }
 
+// A full account already registered is not set up again. The state is read in a frame
+// of its own, which keeps the run's frame within one page (the module has no stack probes).
+__attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const ConfigSettings& settings) {
+  char registered[299];
+  registered[0] = '\0';
+  GetPrivateProfileStringA(KRNH_HOST_SECTION, "REGISTERED", "", registered, sizeof registered, hostIniPath);
+  return strcmp(registered, "NO") == 0 || strcmp(registered, "YES") == 0 || !settings.pop3Given;
+}
+
 }  // namespace
 
 void ApplyAutoConfigFile(NPP instance, const char* path) {
@@ -32,6 +41,9 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   ConfigSettings settings;
   if (!ReadAutoConfigFile(path, settings, bookmarks)) return;
   FinishBookmarks(bookmarks);
+  // Not one line taken for a key: a cut-off download or no sign-up file at all, which
+  // must not wipe the account the machine has.
+  if (!settings.anyLineApplied) return;
 
   CString hostIniPath = MakeHostIniPath(hostDir);
 
@@ -42,12 +54,7 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
     return;
   }
 
-  char registered[500];
-  registered[0] = '\0';
-  GetPrivateProfileStringA(KRNH_HOST_SECTION, "REGISTERED", "", registered, 299, hostIniPath);
-
-  // A full account already registered is not set up again.
-  if (strcmp(registered, "NO") == 0 || strcmp(registered, "YES") == 0 || !settings.pop3Given) {
+  if (AccountWanted(hostIniPath, settings)) {
     AccountFields fields;
     WriteHostIniRecord(settings, hostIniPath, fields);
     CreateDialUpEntry(ProviderDialUpEntry, fields.userName, fields.password, fields.areaCode, fields.localNumber,

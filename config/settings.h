@@ -18,6 +18,9 @@ struct ConfigSettings {
   CString nntpServer;
   CString nextUrl;
   bool pop3Given = false;
+  // Whether any line was taken for a key, bookmark lines included. A file without one
+  // (empty, cut off before its first line end, not text) is no sign-up.
+  bool anyLineApplied = false;
 };
 
 // Reads the delivered file into settings, applying its bookmark lines to bookmarks as

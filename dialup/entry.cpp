@@ -6,38 +6,34 @@
 
 namespace {
 
-// The provider's entry: PPP over a modem, TCP/IP only, the caller's name servers.
-// Each pass overwrites the area code, number, name servers and device name in place.
-RASENTRY g_entryTemplate = {
-    sizeof(RASENTRY),                                          // dwSize
-    RASEO_UseCountryAndAreaCodes | RASEO_SpecificNameServers |  // dwfOptions
-        RASEO_IpHeaderCompression | RASEO_RemoteDefaultGateway | RASEO_ModemLights | RASEO_SwCompression,
-    1,                                                         // dwCountryID
-    0,                                                         // dwCountryCode
-    "",                                                        // szAreaCode
-    "",                                                        // szLocalPhoneNumber
-    0,                                                         // dwAlternateOffset
-    {0, 0, 0, 0},                                              // ipaddr
-    {0, 0, 0, 0},                                              // ipaddrDns
-    {0, 0, 0, 0},                                              // ipaddrDnsAlt
-    {0, 0, 0, 0},                                              // ipaddrWins
-    {0, 0, 0, 0},                                              // ipaddrWinsAlt
-    0,                                                         // dwFrameSize
-    RASNP_Ip,                                                  // dwfNetProtocols
-    RASFP_Ppp,                                                 // dwFramingProtocol
-    "",                                                        // szScript
-    "",                                                        // szAutodialDll
-    "",                                                        // szAutodialFunc
-    "modem",                                                   // szDeviceType, whatever the device
-    "",                                                        // szDeviceName
-    "",                                                        // szX25PadType
-    "",                                                        // szX25Address
-    "",                                                        // szX25Facilities
-    "",                                                        // szX25UserData
-    0,                                                         // dwChannels
-    0,                                                         // dwReserved1
-    0,                                                         // dwReserved2
-};
+// The provider's entry: PPP over a modem, TCP/IP only, the caller's name servers. Filled
+// in at run time: as an initialised record, almost all zeros, it would take its whole
+// size in the module file. Each pass overwrites the area code, number, name servers and
+// device name in place.
+RASENTRY g_entryTemplate;
+
+void MakeEntryTemplate(RASENTRY& entry) {
+  memset(&entry, 0, sizeof entry);
+  entry.dwSize = sizeof(RASENTRY);
+  entry.dwfOptions = RASEO_UseCountryAndAreaCodes | RASEO_SpecificNameServers | RASEO_IpHeaderCompression |
+                     RASEO_RemoteDefaultGateway | RASEO_ModemLights | RASEO_SwCompression;
+  entry.dwCountryID = 1;
+  entry.dwfNetProtocols = RASNP_Ip;
+  entry.dwFramingProtocol = RASFP_Ppp;
+  CopyField(entry.szDeviceType, "modem");  // whatever the device
+}
+
+// In a frame of its own: beside the device list, the record would take the caller's
+// frame past what one function may claim at once (the module has no stack probes).
+__attribute__((noinline)) void SaveDialParams(const char* name, const char* userName, const char* password) {
+  RASDIALPARAMS params;
+  memset(&params, 0, sizeof(params));
+  params.dwSize = sizeof(RASDIALPARAMS);
+  CopyField(params.szEntryName, name);
+  CopyField(params.szUserName, userName);
+  CopyField(params.szPassword, password);
+  RasSetEntryDialParamsA(nullptr, &params, FALSE);
+}
 
 const DWORD kInPlaceDevices = 20;
 
@@ -121,6 +117,7 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   }
 
   RASENTRY& entry = g_entryTemplate;
+  MakeEntryTemplate(entry);
   DWORD result = 0;
   for (DWORD i = count; i-- > 0;) {
     // The entry is written under the device's name, then renamed; once the name is
@@ -132,14 +129,7 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
     entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
     g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
     result = g_rasApi.RasRenameEntry(nullptr, entry.szDeviceName, name);
-
-    RASDIALPARAMS params;
-    memset(&params, 0, sizeof(params));
-    params.dwSize = sizeof(RASDIALPARAMS);
-    CopyField(params.szEntryName, name);
-    CopyField(params.szUserName, userName);
-    CopyField(params.szPassword, password);
-    RasSetEntryDialParamsA(nullptr, &params, FALSE);
+    SaveDialParams(name, userName, password);
   }
   free(allocated);
   return result;

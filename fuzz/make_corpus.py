@@ -29,6 +29,13 @@ cases = {
     "hostile-names": b"FOLDER=..\\..\\..\\evil\nBOOK=http://a.example/, ..\\..\\..\\evil\nBOOK=http://b.example/, CON\n"
                      b"BOOK=http://c.example/, C:\\evil\nFOLDER=\nBOOK=http://d.example/, Fine\nBOOKEND=\n",
     "nul-and-cr": b"MODE=Can\0cel\nNNTP=n\nMODE=A\rB\nPRIMARY=1.2.3.4\rX=1\n",
+    "nul-lines": b"MODE=Cancel\0junk\nLOGIN=kept\nLOGIN=jd\0oe\nBOOKEND=\nBOOKEND=\0x\nBOOKEND=\n",
+    # Files in which no line is applied.
+    "utf16": b"\xff\xfe" + b"".join(bytes([c, 0]) for c in b"MODE=Configuration\r\n" + ACCOUNT),
+    "all-ff": b"\xff" * 512,
+    "cr-only": (b"MODE=Configuration\n" + ACCOUNT).replace(b"\n", b"\r"),
+    "trailing-dot-folders": b"FOLDER=Kestrune Inc.\nBOOK=http://a/, A\nBOOKEND=\nFOLDER=Sp \nBOOK=http://b/, B\n"
+                            b"BOOKEND=\nFOLDER=. .\nBOOK=http://c/, C\n",
     "ctrl-z": b"MODE=Configuration\nPOP3=pop\n\x1aMODE=Cancel\n",
     "no-final-newline": b"MODE=Cancel\nFOLDER=F\nBOOK=http://a/, A",
     # Lines across the line reader's 256-byte pieces and past the record's fields.
@@ -51,6 +58,9 @@ bookmark_files = {
     "empty": b"",
     "ctrl-z-end": BOOKMARKS + b"\x1a",
     "no-final-newline": b"<DL><p>\n    <DT><A HREF=\"http://a/\">A</A>",
+    # The sample folder's joined name in a title, and a NUL inside a line.
+    "joined-name-in-title": BOOKMARKS + b"    <DT><A HREF=\"http://k/\">KestruneNetwork Home</A>\r\n",
+    "nul-in-line": BOOKMARKS + b"    <DT><A HREF=\"http://k/\">Kestrune Home</A>\0Kestrune Support\r\n",
 }
 SEP = b"\n--acf--\n"
 

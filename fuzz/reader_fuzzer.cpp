@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           input);
   }
   Check(settings.pop3Given == want.pop3Given, "pop3Given differs from the line rules", input);
+  Check(settings.anyLineApplied == want.anyLineApplied, "anyLineApplied differs from the line rules", input);
   Check(!fuzzmachine::Exists(fuzzmachine::DeliveredPath()), "the delivered file is still there", input);
 
   std::string bookmarksAfter;

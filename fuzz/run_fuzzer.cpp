@@ -55,21 +55,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApplyAutoConfigFile(&instance, fuzzmachine::DeliveredPath());
 
   const hardening::ModelSettings want = hardening::ModelRead(input);
-  const bool cancel = want.configMode == "Cancel";
-  const bool closes = cancel || want.configMode == "Configuration" || want.configMode == "Add User";
+  // A file with no line taken for a key is deleted and changes nothing else.
+  const bool applied = want.anyLineApplied;
+  const bool cancel = applied && want.configMode == "Cancel";
+  const bool closes = applied && (cancel || want.configMode == "Configuration" || want.configMode == "Add User");
   Check(!fuzzmachine::Exists(fuzzmachine::DeliveredPath()), "the delivered file is still there", input);
+  if (!applied) {
+    hardening::Targets deliveredOnly;
+    deliveredOnly.files = {fuzzmachine::DeliveredPath()};
+    const std::vector<std::string> changed = hardening::StrayChanges(before, hardening::Capture(), deliveredOnly);
+    Check(changed.empty(), "no line was applied, yet " + (changed.empty() ? std::string() : changed.front()), input);
+  }
 
   const std::vector<winsim::PostedMessage> posted = winsim::PostedMessages();
   Check(posted.size() == (closes ? 1u : 0u), std::to_string(posted.size()) + " messages posted", input);
   if (closes) Check(posted[0].hwnd == browser && posted[0].message == WM_CLOSE, "WM_CLOSE not posted", input);
   Check(winsim::MessageBoxes().empty(), "a message box was shown", input);
-  Check(book.FindEntry(ProviderDialUpEntry, nullptr) == !cancel, "the dial-up entry does not follow the mode", input);
+  Check(book.FindEntry(ProviderDialUpEntry, nullptr) == (applied && !cancel), "the dial-up entry does not follow the mode",
+        input);
 
   // The account: every record value held to its field and up to a line break, as the
   // profile functions read it back; the dial-up entry's user name and password likewise.
   std::string iniAfter;
   fuzzmachine::GetFile(sample.hostIni, &iniAfter);
-  if (!cancel) {
+  if (applied && !cancel) {
     const std::vector<hardening::IniEntry> now = hardening::IniEntries(iniAfter);
     for (const hardening::RecordValue& r : hardening::ExpectedRecord(want))
       Check(Value(now, r.key) == r.value,
@@ -88,10 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<hardening::IniEntry> was = hardening::IniEntries(iniBefore);
   const std::vector<hardening::IniEntry> is = hardening::IniEntries(iniAfter);
   const std::string registered = Value(is, "REGISTERED");
-  const std::string wantRegistered = cancel ? "NO" : want.pop3Given ? "FULL" : "YES";
+  const std::string wantRegistered = !applied || cancel ? "NO" : want.pop3Given ? "FULL" : "YES";
   Check(registered == wantRegistered, "REGISTERED is " + registered + ", expected " + wantRegistered, input);
   const std::string choice = Value(is, "USERCHOICE");
-  const std::string wantChoice = cancel                                                  ? "reject"
+  const std::string wantChoice = !applied                                                ? "<missing>"
+                                 : cancel                                                ? "reject"
                                  : want.configMode == "Configuration" && !want.pop3Given ? "accept"
                                  : want.configMode == "Add User"                         ? "acceptfull"
                                                                                          : "<missing>";

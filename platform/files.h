@@ -13,8 +13,13 @@ FILE* OpenStream(const char* path, const char* mode);
 int MakeDirectory(const char* path);
 // Removes a file; 0 on success.
 int RemoveFile(const char* path);
+// Removes a file that carries the read-only attribute: the attribute is cleared first and
+// set again when the file still cannot be removed. 0 on success; -1, with nothing
+// changed, for a file that is not read-only.
+int RemoveReadOnlyFile(const char* path);
 
 // Reads one whole line, its newline included, whatever its length; false when nothing
-// was read (end of file or a read error). NUL bytes inside the line end the text there.
+// was read (end of file or a read error). A NUL byte ends the text there: the rest of the
+// line is read but not kept, its newline neither, so the line comes back unfinished.
 // A line the memory cannot hold is read to its end but comes back without its newline.
 bool ReadLine(FILE* stream, CString& line);

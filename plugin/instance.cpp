@@ -4,6 +4,7 @@
 #include "config/run.h"
 #include "platform/files.h"
 #include "platform/framework/app.h"
+#include "platform/framework/string.h"
 #include "platform/win32.h"
 #include "plugin/plugin.h"
 #include "plugin/window.h"
@@ -85,7 +86,7 @@ NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream* stream, NPBool, uint16
     This->urlStream = stream;
     This->streamUrl[0] = '\0';
     const char* url = stream ? stream->url : nullptr;
-    if (url && strlen(url) < sizeof This->streamUrl) strcpy(This->streamUrl, url);
+    if (url && strlen(url) < sizeof This->streamUrl) CopyField(This->streamUrl, url);
   }
   // The data is wanted as a local file.
   if (stype) *stype = NP_ASFILE;

@@ -1,5 +1,5 @@
 // The sign-up origin lock: the module applies only files streamed from the provider's
-// sign-up server. Pure functions of the texts they are given, so krnh uses them too.
+// sign-up server. Pure functions of the texts they are given.
 #pragma once
 
 // The one box a refused file gets.

@@ -1,7 +1,6 @@
 #include "registry/registry.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/win32.h"
@@ -26,16 +25,22 @@ HKEY FindHive(const char* name) {
   return nullptr;
 }
 
-// atol's reading (white space, sign, decimal digits), held to 32 bits the same way on
-// every target: long is 64 bits on some hosts, and out-of-range text must not wrap.
-int32_t NumberFromText(const char* text) {
-  long long value = strtoll(text, nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return (int32_t)value;
-}
-
 }  // namespace
+
+int32_t NumberFromText(const char* text) {
+  if (!text) return 0;
+  // The C library's white space: blank, tab, newline, vertical tab, form feed, return.
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  // Counted up to just past 2^31, where every longer number ends at a limit anyway; a
+  // magnitude below 214748365 takes one more digit without leaving 32 bits.
+  uint32_t magnitude = 0;
+  for (; *text >= '0' && *text <= '9'; ++text)
+    magnitude = magnitude < 214748365u ? magnitude * 10u + uint32_t(*text - '0') : 0x80000001u;
+  if (negative) return magnitude >= 0x80000000u ? INT32_MIN : -int32_t(magnitude);
+  return magnitude > 0x7FFFFFFFu ? INT32_MAX : int32_t(magnitude);
+}
 
 void SetRegistryValue(const char* hive, const char* keyPath, const char* typeName, const char* valueName,
                       const char* data) {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The run against its I/O floor, on the host and under Wine.
 #   host: the run benchmarks on winsim (glibc underneath): the run's cost against its
-#         floor, the growth with the bookmark file's size, and the DLL's size and imports.
+#         floor, and the growth with the bookmark file's size.
 #   wine: NPP_StreamAsFile timed through build/win32/NPKRNH.DLL under Wine, and the floor
 #         program's same reads, appends and shortcut writes under the same runtime, for
 #         1k/20k/100k bookmark-file lines x 10/1,000/5,000 bookmarks; the median of
 #         KRNH_BENCH_REPEATS repeats (default 5) of each. The Wine prefix is build/bench-prefix.
 #         KRNH_BENCH_URL is the stream's URL (the sign-up file's origin).
 # Usage: scripts/bench.sh [host|wine]   (both when none is named)
+#   Either way the script ends with NPKRNH.DLL's size against its budget, its sections,
+#   image type and imports, and fails when the DLL is over the budget.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 modes=${1:-host wine}
@@ -39,10 +41,6 @@ for n in (1000, 10000, 100000):
     print(f"  {n:>6} lines: {ms(f'BM_Run_Growth/{n}/iterations:3'):.1f} ms")
 PY
   rm -f "$json"
-  if [ -f "$dll" ]; then
-    echo "NPKRNH.DLL: $(stat -c %s "$dll") bytes; imports:"
-    i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: /  /p'
-  fi
 }
 
 bench_wine() {
@@ -81,6 +79,38 @@ PY
   rm -f "$out"
 }
 
+# The module file a subscriber downloads: its size against the budget, each section's
+# bytes against the 512-byte steps it takes in the file, its image type, and every
+# function it imports. Over the budget, the script fails.
+dll_report() {
+  [ -f "$dll" ] || return 0
+  python3 - "$dll" "$(i686-w64-mingw32-objdump -h "$dll")" "$(i686-w64-mingw32-objdump -p "$dll")" <<'PY'
+import os, re, sys
+path, sections, private = sys.argv[1], sys.argv[2], sys.argv[3]
+budget = 24576
+size = os.path.getsize(path)
+if size <= budget:
+    print(f"NPKRNH.DLL: {size} bytes, within the {budget}-byte budget by {budget - size}")
+else:
+    print(f"NPKRNH.DLL: {size} bytes, OVER the {budget}-byte budget by {size - budget}")
+for m in re.finditer(r"^\s*\d+\s+(\.\w+)\s+([0-9a-f]+)\s", sections, re.M):
+    used = int(m.group(2), 16)
+    if m.group(1) != ".bss" and used:
+        print(f"  {m.group(1):<7} {used:6} bytes, {-(-used // 512) * 512:6} in the file")
+field = lambda name: re.search(rf"^{name}\s+(.*)$", private, re.M).group(1).strip()
+subsystem = field("Subsystem").split(None, 1)
+print(f"  subsystem {int(subsystem[0], 16)} {subsystem[1] if len(subsystem) > 1 else ''}, "
+      f"OS version {field('MajorOSystemVersion')}.{field('MinorOSystemVersion')}")
+print("  imports:")
+imports = private.split("The Import Tables", 1)[-1].split("The Export Tables", 1)[0]
+for block in re.split(r"^\s*DLL Name: ", imports, flags=re.M)[1:]:
+    name = block.split("\n", 1)[0].strip()
+    functions = re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\S+)\s*$", block, re.M)
+    print(f"    {name}: {' '.join(functions)}")
+sys.exit(0 if size <= budget else 1)
+PY
+}
+
 for mode in $modes; do
   case $mode in
     host) bench_host ;;
@@ -88,3 +118,4 @@ for mode in $modes; do
     *) echo "usage: scripts/bench.sh [host|wine]" >&2; exit 2 ;;
   esac
 done
+dll_report

@@ -88,15 +88,24 @@ bool FullWindowsPath(const char* path, std::string* full) {
     size_t j = p.find('\\', i);
     if (j == std::string::npos) j = p.size();
     std::string part = p.substr(i, j - i);
+    const bool last = j >= p.size();
     i = j + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();  // clamped at the drive root, as Windows does
       continue;
     }
-    // Windows drops trailing dots and blanks: "name. " is "name", "..." is the folder itself.
-    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
-    if (part.empty()) continue;
+    if (last) {
+      // The last part loses all its trailing dots and blanks: "name. " is "name", "..." is
+      // the folder itself.
+      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+      if (part.empty()) continue;
+    } else if (part.back() == '.') {
+      // A part before a separator loses one trailing dot and no blank: "dir.\f" is in "dir",
+      // "dir \f" in a folder "dir " of its own. What "..." leaves is refused.
+      part.pop_back();
+      if (part == "..") return false;
+    }
     if (HasInvalidChar(part) || IsDeviceName(part)) return false;
     parts.push_back(part);
   }
@@ -273,4 +282,20 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   DWORD attrs = FILE_ATTRIBUTE_ARCHIVE;
   if (!(st.st_mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;
   return attrs;
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
+  std::string host;
+  struct stat st;
+  if (!Reach("SetFileAttributesA", lpFileName, &host) || !StatExisting(host, &st)) return FALSE;
+  // Only the read-only attribute is kept, as the owner's write permission, which is what
+  // Wine does too; a folder takes it without effect there.
+  if (S_ISDIR(st.st_mode)) return TRUE;
+  mode_t mode = st.st_mode & 07777;
+  mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode_t)(mode & ~0222) : (mode_t)(mode | S_IWUSR);
+  if (chmod(host.c_str(), mode) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
 }

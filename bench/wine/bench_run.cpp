@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   const char usage[] = "krnh-bench-run <module.dll> <lines> <bookmarks> <repeats> [stream URL]";
   krnhbench::Cell cell;
   if (argc < 2 || !krnhbench::ParseCell(argc, argv, 2, usage, &cell)) return 2;
-  const std::string url = argc > 5 ? argv[5] : std::string("file:///") + krnhbench::kSignupPath;
+  // By default the file comes from the provider's own sign-up server, as a real sign-up does.
+  const std::string url = argc > 5 ? argv[5] : krnhtest::SignupUrl("signup.acf");
   const std::string bookmarkText = krnhbench::BookmarkFile(cell.lines);
   const std::string signupText = krnhbench::SignupFile(cell.bookmarks);
 

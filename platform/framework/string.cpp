@@ -4,11 +4,17 @@
 #include <cstring>
 #include <new>
 
-CString::CString() : data_(nullptr), length_(0), capacity_(0) {}
+namespace {
+const char kNoText[1] = "";
+}
+
+CString::CString() : data_(const_cast<char*>(kNoText)), length_(0), capacity_(0) {}
 CString::CString(const char* text) : CString() { Assign(text ? text : "", text ? (int)strlen(text) : 0); }
 CString::CString(const char* text, int length) : CString() { Assign(text, length); }
 CString::CString(const CString& other) : CString() { Assign(other.c_str(), other.length_); }
-CString::~CString() { free(data_); }
+CString::~CString() {
+  if (capacity_) free(data_);
+}
 
 CString& CString::operator=(const CString& other) {
   if (this != &other) Assign(other.c_str(), other.length_);
@@ -42,7 +48,7 @@ void CString::Empty() { Assign("", 0); }
 
 void CString::Assign(const char* text, int length) {
   length_ = 0;
-  if (data_) data_[0] = '\0';
+  if (capacity_) data_[0] = '\0';
   Append(text, length);
 }
 
@@ -54,7 +60,7 @@ void CString::Append(const char* text, int length) {
       if (want > (1 << 29)) return;  // no text of this size is ever met; keep what we have
       want *= 2;
     }
-    char* grown = static_cast<char*>(realloc(data_, (size_t)want));
+    char* grown = static_cast<char*>(realloc(capacity_ ? data_ : nullptr, (size_t)want));
     if (!grown) return;  // out of memory: the text stays as it was
     data_ = grown;
     capacity_ = want;

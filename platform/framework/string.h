@@ -20,8 +20,8 @@ class CString {
   int GetLength() const { return length_; }
   bool IsEmpty() const { return length_ == 0; }
   void Empty();
-  operator const char*() const { return data_ ? data_ : ""; }
-  const char* c_str() const { return data_ ? data_ : ""; }
+  operator const char*() const { return data_; }
+  const char* c_str() const { return data_; }
   char operator[](int index) const { return (index >= 0 && index < length_) ? data_[index] : '\0'; }
 
   // Position of the first occurrence of text at or after start, or -1. An empty text is found at start.
@@ -45,6 +45,8 @@ class CString {
   void Assign(const char* text, int length);
   void Append(const char* text, int length);
 
+  // Never null: with no buffer of its own (capacity_ 0) it points to one shared, read-only
+  // empty text, so reading it needs no check.
   char* data_;
   int length_;
   int capacity_;

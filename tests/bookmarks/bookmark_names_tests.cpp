@@ -54,9 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{".", false, false}, NameCase{"..", false, false}, NameCase{"a\\b", false, false},
         NameCase{"\\", false, false}, NameCase{"a/b", false, false}, NameCase{"C:", false, false},
         NameCase{"C:evil", false, false}, NameCase{"evil:stream", false, false},
-        // Windows strips a folder's trailing dots and blanks; a shortcut's name is followed by ".url".
+        // Windows strips a folder's trailing dots and blanks, and a name must be left; a
+        // shortcut's name is followed by ".url".
         NameCase{"...", false, true}, NameCase{".. ", false, true}, NameCase{". .", false, true},
-        NameCase{"Kestrune Inc.", false, true}, NameCase{"trailing ", false, true},
+        NameCase{"Kestrune Inc.", true, true}, NameCase{"trailing ", true, true}, NameCase{"x. .", true, true},
+        NameCase{"CON.", false, false}, NameCase{"nul ", false, false},
         // Devices, in any case, with an extension or blanks before it.
         NameCase{"CON", false, false}, NameCase{"con", false, false}, NameCase{"Con.txt", false, false},
         NameCase{"CON .x", false, false}, NameCase{"NUL", false, false}, NameCase{"nul.url", false, false},

@@ -54,18 +54,26 @@ TEST_F(BookmarkTest, SecondRunWithTheSameFileAppendsNothingAndWritesTheShortcuts
 }
 
 TEST_F(BookmarkTest, SecondRunWithAFolderNamedWithASlashAppendsNothing) {
-  Run({"FOLDER=Kestrune/Network", "BOOK=http://www.kestrune.example/, Kestrune Home", "BOOKEND="});
-  ASSERT_EQ(kOpen + Header("KestruneNetwork") + BookLine("http://www.kestrune.example/", "Kestrune Home") + kEnd +
-                kClose,
-            Appended());
-  const std::string afterFirst = Bytes(kBookFile);
-  BookmarkState second;
-  LoadExistingBookmarks(second);
-  AddBookmarkFolder(second, "Kestrune/Network");
-  AddBookmark(second, "http://www.kestrune.example/, Kestrune Home");
-  EndBookmarkFolder(second);
-  FinishBookmarks(second);
-  EXPECT_EQ(afterFirst, Bytes(kBookFile));
+  // Also when the joined name already stands in a title: only a header is the folder.
+  for (const std::string& title : {std::string(), BookLine("http://k.example/", "KestruneNetwork Home")}) {
+    SCOPED_TRACE(title.empty() ? "no such title" : "title holding the joined name");
+    UseBookmarkFile(kExisting + title);
+    const auto run = [] {
+      BookmarkState once;
+      LoadExistingBookmarks(once);
+      AddBookmarkFolder(once, "Kestrune/Network");
+      AddBookmark(once, "http://www.kestrune.example/, Kestrune Home");
+      EndBookmarkFolder(once);
+      FinishBookmarks(once);
+    };
+    run();
+    EXPECT_EQ(kOpen + Header("KestruneNetwork") + BookLine("http://www.kestrune.example/", "Kestrune Home") + kEnd +
+                  kClose,
+              Appended());
+    const std::string afterFirst = Bytes(kBookFile);
+    run();
+    EXPECT_EQ(afterFirst, Bytes(kBookFile));
+  }
 }
 
 // Every literal is on disk as soon as its step returns: the file is opened and closed
@@ -182,6 +190,16 @@ const FolderCase kFolderCases[] = {
      "Kestrune\\Bee.url"},
     {"NameWithSlashAlreadyPresent", "<DT><H3>Kes/trune</H3>\r\n", "Kes/trune", "Kestrune", nullptr, false,
      "Kestrune\\Bee.url"},
+    // The joined name in a title is no header: the folder is new, and gets both lines.
+    {"JoinedNameOnlyInATitle", "    <DT><A HREF=\"http://k.example/\">Kestrune Home</A>\r\n", "Kes/trune", "Kestrune",
+     "Kestrune", true, "Kestrune\\Bee.url"},
+    // Windows drops a folder's trailing dots and blanks: the directory and the paths below
+    // it go without them, the header keeps the name as written.
+    {"TrailingDot", nullptr, "Kestrune Inc.", "Kestrune Inc", "Kestrune Inc.", true, "Kestrune Inc\\Bee.url"},
+    {"TrailingBlank", nullptr, "Sp ", "Sp", "Sp ", true, "Sp\\Bee.url"},
+    {"TrailingDotsAndBlanks", nullptr, "Net. . ", "Net", "Net. . ", true, "Net\\Bee.url"},
+    {"SlashThenTrailingDot", nullptr, "Kes/trune.", "Kestrune", "Kestrune.", true, "Kestrune\\Bee.url"},
+    {"NothingLeftOfDotsAndBlanks", nullptr, ". . .", nullptr, ". . .", true, nullptr},
     {"SecondSlash", nullptr, "Kes/tr/une", nullptr, "Kestr/une", true, nullptr},
     {"Backslash", nullptr, "Kes\\trune", nullptr, "Kes\\trune", true, nullptr},
     {"Colon", nullptr, "Kes:trune", nullptr, "Kes:trune", true, nullptr},
@@ -297,6 +315,22 @@ TEST_F(BookmarkTest, NameInsideAUrlOrAnotherTitleCountsAsPresent) {
   EXPECT_FALSE(state.duplicateFound);
   EXPECT_EQ(BookLine("http://old.example/news/", "Fresh News"), Appended());
   EXPECT_EQ((Tree{"Alpha.url", "Bee.url", "Fresh News.url"}), Machine::ListTree(kFav));
+}
+
+TEST_F(BookmarkTest, NulEndsTheTextOfABookmarkFileLine) {
+  // Searched as read: the text before the NUL, nothing after it on that line.
+  const std::string kept = "    <DT><A HREF=\"http://a.example/\">Alpha</A>";
+  UseBookmarkFile(kExisting + kept + std::string(1, '\0') + " Bee\r\n" + BookLine("http://c.example/", "Cee"));
+  LoadExistingBookmarks(state);
+  ASSERT_EQ(10, state.existingLines.GetSize());
+  EXPECT_EQ(kept, std::string(state.existingLines[8]));
+  AddBookmark(state, "http://a.example/, Alpha");
+  EXPECT_TRUE(state.duplicateFound);
+  AddBookmark(state, "http://b.example/, Bee");
+  EXPECT_FALSE(state.duplicateFound);
+  AddBookmark(state, "http://c.example/, Cee");
+  EXPECT_TRUE(state.duplicateFound) << "the line after it is read as usual";
+  EXPECT_EQ(BookLine("http://b.example/", "Bee"), Appended());
 }
 
 TEST_F(BookmarkTest, SearchIsCaseSensitive) {

@@ -43,6 +43,19 @@ inline std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
+// A literal's bytes, NULs included.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// ANSI text as a UTF-16 file (little-endian, with its byte-order mark) would hold it.
+inline std::string Utf16(const std::string& text) {
+  std::string out = "\xff\xfe";
+  for (char c : text) out += std::string(1, c) + '\0';
+  return out;
+}
+
 inline int CountOf(const std::string& haystack, const std::string& needle) {
   int n = 0;
   for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;

@@ -7,6 +7,7 @@
 #include "config_machine.h"
 
 using configtest::BookmarkFile;
+using configtest::Bytes;
 using configtest::CountOf;
 using configtest::DeliveredFile;
 using configtest::ReadAll;
@@ -157,11 +158,50 @@ const LineCase kLineCases[] = {
     {"NoKeyAtAll", "hello\n\n\nworld\n", F({})},
     {"EmptyFile", "", F({})},
     {"LoneCarriageReturnStaysInValue", "MODE=A\rB\n", F({{&Fields::mode, "A\rB"}})},
-    {"NulEndsTheLineText", std::string("MODE=Can\0cel\nNNTP=n\n", 20), F({{&Fields::mode, "Can"}, {&Fields::nntp, "n"}})},
+    // A NUL ends the line's text before its newline: the line is not applied at all.
+    {"NulInsideTheValue", Bytes("MODE=Can\0cel\nNNTP=n\n"), F({{&Fields::nntp, "n"}})},
+    {"NulAfterAWholeValue", Bytes("MODE=Cancel\0junk\n"), F({})},
+    {"NulLineKeepsTheEarlierValue", Bytes("LOGIN=kept\nLOGIN=jd\0oe\n"), F({{&Fields::login, "kept"}})},
+    {"NulRightBeforeTheNewline", Bytes("HOME=http://h\0\nNNTP=n\n"), F({{&Fields::nntp, "n"}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, KeyOrderTest, ::testing::ValuesIn(kLineCases),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// Whether any line was taken for a key: the run does nothing more for a file without one.
+struct AppliedCase {
+  const char* name;
+  std::string bytes;
+  bool applied;
+};
+
+class AppliedLineTest : public ParserTest, public ::testing::WithParamInterface<AppliedCase> {};
+
+TEST_P(AppliedLineTest, AnyLineTakenForAKey) {
+  ConfigSettings settings;
+  ASSERT_TRUE(Read(GetParam().bytes, settings));
+  EXPECT_EQ(GetParam().applied, settings.anyLineApplied);
+  EXPECT_FALSE(Machine::Exists(DeliveredFile())) << "read and deleted all the same";
+}
+
+const AppliedCase kAppliedCases[] = {
+    {"EmptyFile", "", false},
+    {"Utf16", configtest::Utf16(WithCrLf(kFullFile)), false},
+    {"AllFF", std::string(4096, '\xff'), false},
+    {"CarriageReturnLineEnds", "MODE=Configuration\rLOGIN=jsmith\rPASSWORD=pw\r", false},
+    {"NoKeyAnywhere", "<html><body>Sign-up complete</body></html>\n\n", false},
+    {"CutBeforeTheFirstLineEnd", "MODE=Configuration", false},
+    {"KeysInLowerCase", "mode=Cancel\nlogin=x\n", false},
+    {"EveryKeyLineHoldsANul", Bytes("MODE=Cancel\0\nLOGIN=x\0y\n"), false},
+    {"LoneBookLine", "BOOK=\n", true},
+    {"LoneEmptyMode", "MODE=\n", true},
+    {"LoneNextUrl", "NextURL=http://x/\n", true},
+    {"KeyAfterGarbage", "\xff\xfe\x01junk\nBOOKEND=\n", true},
+    {"FullFile", kFullFile, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, AppliedLineTest, ::testing::ValuesIn(kAppliedCases),
+                         [](const ::testing::TestParamInfo<AppliedCase>& info) { return std::string(info.param.name); });
 
 // Lines are read whole, whatever their length.
 TEST_F(ParserTest, LongHomePageKeptWhole) {
@@ -201,7 +241,7 @@ TEST_F(ParserTest, IdenticalLongLinesInARowAppliedOnce) {
 // Bookmark lines reach the bookmark code as they come, in file order.
 struct BookmarkCase {
   const char* name;
-  const char* bytes;
+  std::string bytes;
   int folderEnds;
   int bookmarks;
 };
@@ -224,6 +264,9 @@ const BookmarkCase kBookmarkCases[] = {
     {"CrLfBookEndThenLfBookEndAreOneLine", "FOLDER=F\nBOOK=http://a, A\r\nBOOKEND=\r\nBOOKEND=\n", 1, 1},
     {"UnterminatedBookEndIgnored", "FOLDER=F\nBOOK=http://a, A\nBOOKEND=", 0, 1},
     {"LowerCaseBookIgnored", "FOLDER=F\nbook=http://a, A\nBOOKEND=\n", 1, 0},
+    // The piece a NUL cut short is neither applied nor the same as the lines around it.
+    {"NulLineBetweenBookEndsClosesTwice", Bytes("FOLDER=F\nBOOK=http://a, A\nBOOKEND=\nBOOKEND=\0x\nBOOKEND=\n"), 2, 1},
+    {"NulBookLineAddsNothing", Bytes("FOLDER=F\nBOOK=http://a, A\0\nBOOKEND=\n"), 1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bookmarks, BookmarkLinesTest, ::testing::ValuesIn(kBookmarkCases),
@@ -252,6 +295,19 @@ TEST_F(ParserTest, FileDeletedAfterEveryReadThatOpenedIt) {
     EXPECT_TRUE(Read(bytes, settings));
     EXPECT_FALSE(Machine::Exists(DeliveredFile())) << "after reading: " << bytes;
   }
+}
+
+TEST_F(ParserTest, ReadOnlyFileIsDeletedToo) {
+  // Left on disk, it would keep the password in clear.
+  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), kFullFile));
+  ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_NE(0u, GetFileAttributesA(DeliveredFile().c_str()) & FILE_ATTRIBUTE_READONLY);
+  ConfigSettings settings;
+  BookmarkState bookmarks;
+  LoadExistingBookmarks(bookmarks);
+  EXPECT_TRUE(ReadAutoConfigFile(DeliveredFile().c_str(), settings, bookmarks));
+  ExpectSame(FullFileFields(), Of(settings));
+  EXPECT_FALSE(Machine::Exists(DeliveredFile()));
 }
 
 TEST_F(ParserTest, EmptyOrNullPathReadsNothing) {

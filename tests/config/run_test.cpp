@@ -9,6 +9,9 @@
 #include "config/run.h"
 #include "config_machine.h"
 #include "support/phonebook.h"
+#ifndef _WIN32
+#include "winsim/winsim.h"
+#endif
 
 using configtest::BookmarkFile;
 using configtest::DeliveredFile;
@@ -22,6 +25,7 @@ const char kSection[] = "User Information";
 const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 const char kIeMain[] = "Software\\Microsoft\\Internet Explorer\\Main";
 const char kMailKey[] = "Software\\Microsoft\\Internet Mail and News\\Mail";
+const char kNavMain[] = "Software\\Netscape\\Netscape Navigator\\Main";
 
 // A registry text value as written, without its terminating NUL; "<missing>" when absent.
 std::string RegText(HKEY root, const char* path, const char* name) {
@@ -240,6 +244,123 @@ TEST_F(NothingAppliedTest, NullInstance) {
   ApplyAutoConfigFile(nullptr, DeliveredFile().c_str());
   ExpectUntouched(browser, before);
   EXPECT_TRUE(Machine::Exists(DeliveredFile()));
+}
+
+// A file in which no line is taken for a key is read and deleted, and that is all: a
+// cut-off download must not wipe the subscriber's account and settings.
+struct NoLineCase {
+  const char* name;
+  std::string bytes;
+};
+
+std::string CrOnly(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = '\r';
+  return text;
+}
+
+const std::string kSignup = std::string("MODE=Configuration\n") + kAccount + "FOLDER=Kestrune\nBOOK=http://k/, K\nBOOKEND=\n";
+
+class NoLineAppliedTest : public RunTest, public ::testing::WithParamInterface<NoLineCase> {
+ protected:
+  // A subscriber set up by an earlier run.
+  void SetUp() override {
+    RunTest::SetUp();
+    for (const char* kv : {"REGISTERED=NO", "REGUSERID=olduser", "DNS1=10.9.9.9", "HOMEPAGE=http://mine/"}) {
+      std::string pair = kv;
+      ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, pair.substr(0, pair.find('=')), pair.substr(pair.find('=') + 1)));
+    }
+    ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kIeMain, "Start Page", "http://mine/"));
+    ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kNavMain, "Home Page", "http://mine/"));
+  }
+};
+
+TEST_P(NoLineAppliedTest, FileDeletedAndNothingElseChanged) {
+  krnhtest::PhoneBook book;
+  krnhtest::TopWindow browser("Netscape - [Kestrune sign-up]");
+  std::string ini;
+  ASSERT_TRUE(Machine::ReadFile(HostIni(), &ini));
+  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), GetParam().bytes));
+  auto before = Machine::ListTree(Machine::Scratch());
+  auto delivered = std::find(before.begin(), before.end(), "signup.acf");
+  ASSERT_NE(before.end(), delivered);
+  before.erase(delivered);
+
+  ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
+
+  EXPECT_FALSE(Machine::Exists(DeliveredFile()));
+  EXPECT_EQ(before, Machine::ListTree(Machine::Scratch()));
+  EXPECT_EQ(ini, configtest::ReadAll(HostIni())) << "the host INI record";
+  EXPECT_FALSE(Machine::Exists(BookmarkFile()));
+  EXPECT_EQ("http://mine/", RegText(HKEY_CURRENT_USER, kIeMain, "Start Page"));
+  EXPECT_EQ("http://mine/", RegText(HKEY_CURRENT_USER, kNavMain, "Home Page"));
+  EXPECT_EQ(kUnchanged, AutodialState());
+  EXPECT_TRUE(book.Calls().empty()) << "the dial-up entry was touched";
+  EXPECT_FALSE(browser.PumpUntilIdle());
+}
+
+const NoLineCase kNoLineCases[] = {
+    {"Empty", ""},
+    {"Utf16", configtest::Utf16(kSignup)},
+    {"AllFF", std::string(2048, '\xff')},
+    {"CarriageReturnLineEnds", CrOnly(kSignup)},
+    {"Garbage", configtest::Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x02\0")},
+    {"TextWithoutKeys", "<html><body>Please wait...</body></html>\n"},
+    {"CutBeforeItsFirstLineEnd", "MODE=Configuration"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, NoLineAppliedTest, ::testing::ValuesIn(kNoLineCases),
+                         [](const ::testing::TestParamInfo<NoLineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, ALoneBookLineRunsTheAccountStepsAsBefore) {
+  // One line taken for a key is enough: the file is a sign-up, however thin.
+  ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, "REGISTERED", "NO"));
+  Run("BOOK=\n");
+  EXPECT_FALSE(Machine::Exists(DeliveredFile()));
+  EXPECT_EQ("YES", Ini("REGISTERED"));
+  EXPECT_EQ("", Ini("REGUSERID"));
+  EXPECT_EQ("", RegText(HKEY_CURRENT_USER, kIeMain, "Start Page"));
+}
+
+// A read-only delivered file goes as any other; when it still cannot go, the run does
+// its work all the same and the file keeps its attribute.
+TEST_F(RunTest, ReadOnlyFileThatCannotBeRemovedStaysAsItCame) {
+  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
+  ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+#ifdef _WIN32
+  // Held open by another program that does not let it be deleted.
+  HANDLE held = CreateFileA(DeliveredFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
+  CloseHandle(held);
+#else
+  // winsim holds no file open against removal: its second removal is refused instead.
+  long second = 0;
+  {
+    Machine dry;
+    SetUp();
+    ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
+    ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    const long base = winsim::CallCount();
+    ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
+    int removals = 0;
+    for (long n = 1; n <= winsim::CallCount() - base && !second; ++n)
+      if (winsim::CallName(base + n) == "RemoveFile" && ++removals == 2) second = n;
+  }
+  ASSERT_NE(0, second) << "no second removal";
+  Machine again;
+  SetUp();
+  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
+  ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+  winsim::FailCall(winsim::CallCount() + second);
+  ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
+  winsim::FailCall(0);
+#endif
+  EXPECT_TRUE(Machine::Exists(DeliveredFile()));
+  EXPECT_NE(0u, GetFileAttributesA(DeliveredFile().c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ("reject", Ini("USERCHOICE"));
+  EXPECT_EQ(kOff, AutodialState());
 }
 
 // Where the record goes.

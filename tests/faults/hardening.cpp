@@ -315,7 +315,7 @@ std::vector<std::string> TextModeLines(const std::string& bytes) {
     std::string piece = text.substr(start, ended ? nl - start : std::string::npos);
     size_t nul = piece.find('\0');
     if (nul != std::string::npos) piece.resize(nul);
-    if (ended) piece += '\n';
+    else if (ended) piece += '\n';
     pieces.push_back(piece);
     if (!ended) break;
     start = nl + 1;
@@ -336,6 +336,7 @@ ModelSettings ModelRead(const std::string& fileBytes) {
       size_t at = line.find(kKeys[k]);
       if (at == std::string::npos) continue;
       std::string value = line.substr(at + strlen(kKeys[k]));
+      s.anyLineApplied = true;
       std::string* fields[] = {&s.configMode, &s.loginName, &s.loginName,  &s.password,   &s.primaryDns,
                                &s.secondaryDns, &s.homePage, &s.mailDomain, &s.smtpServer, &s.pop3Server,
                                &s.nntpServer, &s.nextUrl};
@@ -369,8 +370,9 @@ std::string ModelBookmarkAppends(const std::string& existing, const std::vector<
       size_t slash = joined.find('/');
       if (slash != std::string::npos) joined.erase(slash, 1);
       if (listPending) {
-        // The name as written, and the form an earlier run wrote its header with.
-        duplicate = !folder.empty() && (found(folder) || (slash != std::string::npos && !joined.empty() && found(joined)));
+        // The name as written, and the header an earlier run wrote without the "/".
+        duplicate = !folder.empty() &&
+                    (found(folder) || (slash != std::string::npos && !joined.empty() && found("<H3>" + joined + "</H3>")));
         if (!duplicate) {
           out += "<DL><p>\n";
           listPending = false;

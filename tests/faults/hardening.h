@@ -51,14 +51,16 @@ int OpenKeys();
 // ---- Models -------------------------------------------------------------------------
 // The lines a text-mode read of these bytes gives, as the module's line reader hands
 // them on: Ctrl-Z ends the text, CR LF reads as one newline, every piece runs up to and
-// including its newline (the last may have none), and a NUL byte ends a piece's text
-// (its newline still counts).
+// including its newline (the last may have none), and a NUL byte ends a piece's text,
+// which then has no newline either.
 std::vector<std::string> TextModeLines(const std::string& bytes);
 
 struct ModelSettings {
   std::string configMode, loginName, password, primaryDns, secondaryDns, homePage, mailDomain, smtpServer,
       pop3Server, nntpServer, nextUrl;
   bool pop3Given = false;
+  // Whether any line was taken for a key; without one the run changes nothing.
+  bool anyLineApplied = false;
   // The bookmark lines met, in order: key index (12 FOLDER=, 13 BOOK=, 14 BOOKEND=) and value.
   std::vector<std::pair<int, std::string>> bookmarkLines;
 };

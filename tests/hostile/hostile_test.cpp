@@ -145,6 +145,24 @@ std::vector<Case> Cases() {
                                     150);
                }, {}, true});
   c.push_back({"OnlyNuls", [] { return std::string(100000, '\0'); }});
+  // A NUL ends a line's text before its line end: the line is not applied.
+  c.push_back({"NulEndsAModeLine", [] { return std::string("MODE=Cancel\0junk\n", 17) + kAccount; }, {}, true});
+  c.push_back({"NulEndsALoginLine", [] { return "MODE=Add User\n" + std::string(kAccount) + "LOGIN=jd" + '\0' + "oe\n"; },
+               {}, true});
+  // Files in which no line is applied: read, deleted, and nothing else.
+  c.push_back({"EmptyFile", [] { return std::string(); }});
+  c.push_back({"Utf16Signup", [] {
+                 std::string f = "\xff\xfe";
+                 for (char ch : "MODE=Add User\r\n" + std::string(kAccount)) f += std::string(1, ch) + '\0';
+                 return f;
+               }});
+  c.push_back({"AllFF", [] { return std::string(65536, '\xff'); }});
+  c.push_back({"CarriageReturnLineEnds", [] {
+                 std::string f = "MODE=Add User\n" + std::string(kAccount) + "FOLDER=F\nBOOK=http://a/, A\nBOOKEND=\n";
+                 for (char& ch : f)
+                   if (ch == '\n') ch = '\r';
+                 return f;
+               }});
   c.push_back({"BinaryGarbage", [] { return Garbage(65536, 1); }});
   c.push_back({"GarbageAroundKeys", [] {
                  std::string f;
@@ -291,12 +309,18 @@ TEST_P(Hostile, StaysInsideItsTargets) {
 
   // The outcome the line rules give.
   const hardening::ModelSettings want = hardening::ModelRead(file);
-  const bool cancel = want.configMode == "Cancel";
+  // Not one line taken for a key: the file is deleted and nothing else changes.
+  const bool applied = want.anyLineApplied;
+  if (!applied)
+    for (const std::string& s : hardening::StrayChanges(before, after, hardening::Targets{{}, {kDelivered}, {}}))
+      ADD_FAILURE() << "no line was applied, yet " << s;
+  const bool cancel = applied && want.configMode == "Cancel";
   const std::string registeredRead = registeredBefore.substr(0, 298);
-  const bool account = !cancel && (registeredRead == "NO" || registeredRead == "YES" || !want.pop3Given);
-  const bool closes = cancel || want.configMode == "Configuration" || want.configMode == "Add User";
+  const bool account = applied && !cancel && (registeredRead == "NO" || registeredRead == "YES" || !want.pop3Given);
+  const bool closes = applied && (cancel || want.configMode == "Configuration" || want.configMode == "Add User");
   EXPECT_EQ(browser.PumpUntilIdle(), closes) << "mode \"" << hardening::Printable(want.configMode) << "\"";
-  const std::string wantChoice = cancel                                                  ? "reject"
+  const std::string wantChoice = !applied                                                ? "<missing>"
+                                 : cancel                                                ? "reject"
                                  : want.configMode == "Configuration" && !want.pop3Given ? "accept"
                                  : want.configMode == "Add User"                         ? "acceptfull"
                                                                                          : "<missing>";

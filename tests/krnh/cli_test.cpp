@@ -1,6 +1,5 @@
 // The krnh command line, run as a provider's engineer runs it (host build).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,29 +11,16 @@
 #include "config/provider_settings.h"
 #include "plugin/origin.h"
 #include "report/sample_machine.h"
+#include "support/command.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = krnhtest::CommandResult;
 
-Result Krnh(const std::string& args) {
-  std::string cmd = std::string(KRNH_TOOL) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, ""};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result Krnh(const std::string& args) { return krnhtest::RunCommand(std::string(KRNH_TOOL) + " " + args); }
 
 std::string Examples() { return KRNH_EXAMPLES_DIR; }
 

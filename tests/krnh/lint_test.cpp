@@ -71,10 +71,24 @@ TEST(Lint, UnreadableFileIsReported) {
   EXPECT_NE(std::string::npos, r.report.find("cannot read")) << r.report;
 }
 
-TEST(Lint, AFileWithoutModeAndNulInsideALine) {
-  krnh::LintResult r = krnh::LintText(std::string("LOGIN=jd\0oe\n", 12), "x.acf");
+TEST(Lint, AFileWithoutMode) {
+  krnh::LintResult r = krnh::LintText("LOGIN=jd\n", "x.acf");
   EXPECT_NE(std::string::npos, r.report.find("LOGIN= -> loginName = \"jd\"")) << r.report;
   EXPECT_NE(std::string::npos, r.report.find("no MODE= line")) << r.report;
+}
+
+TEST(Lint, NulInsideALineAndNoLineApplied) {
+  krnh::LintResult r = krnh::LintText(std::string("LOGIN=jd") + '\0' + "oe\nmode=Cancel\n", "x.acf");
+  EXPECT_NE(std::string::npos, r.report.find("a NUL byte ends the line's text before its line end")) << r.report;
+  EXPECT_EQ(std::string::npos, r.report.find("loginName")) << r.report;
+  EXPECT_NE(std::string::npos, r.report.find("no line of the file is applied")) << r.report;
+}
+
+TEST(Lint, FolderWithTrailingDotGetsItsDirectoryWithoutIt) {
+  krnh::LintResult r = krnh::LintText("MODE=Cancel\nFOLDER=Kestrune Inc.\nBOOK=http://k/, Home\nBOOKEND=\n", "x.acf");
+  EXPECT_NE(std::string::npos, r.report.find("the directory is \"Kestrune Inc\"")) << r.report;
+  EXPECT_EQ(std::string::npos, r.report.find("no shortcut")) << r.report;
+  EXPECT_EQ(std::string::npos, r.report.find("cannot be a directory")) << r.report;
 }
 
 }  // namespace

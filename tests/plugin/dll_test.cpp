@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,39 @@ namespace {
 std::string DllPath() {
   const char* path = getenv("KRNH_DLL");
   return path ? krnhtest::WindowsPath(path) : std::string();
+}
+
+const IMAGE_NT_HEADERS* HeadersOf(HMODULE module) {
+  const BYTE* base = reinterpret_cast<const BYTE*>(module);
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+}
+
+// The loaded module's import table: each library (lower case) with the functions it is
+// asked for by name; an import by ordinal is listed as "#<ordinal>".
+std::map<std::string, std::set<std::string>> ImportsOf(HMODULE module) {
+  std::map<std::string, std::set<std::string>> imports;
+  const BYTE* base = reinterpret_cast<const BYTE*>(module);
+  const IMAGE_DATA_DIRECTORY& dir = HeadersOf(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress) return imports;
+  for (const IMAGE_IMPORT_DESCRIPTOR* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       d->Name; ++d) {
+    std::string library = reinterpret_cast<const char*>(base + d->Name);
+    for (char& c : library) c = (char)tolower((unsigned char)c);
+    std::set<std::string>& names = imports[library];
+    // The lookup table keeps the names; the address table holds the bound addresses now.
+    if (!d->OriginalFirstThunk) {
+      names.insert("(no lookup table)");
+      continue;
+    }
+    for (const IMAGE_THUNK_DATA32* t = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+         t->u1.AddressOfData; ++t) {
+      if (IMAGE_SNAP_BY_ORDINAL32(t->u1.Ordinal))
+        names.insert("#" + std::to_string(IMAGE_ORDINAL32(t->u1.Ordinal)));
+      else
+        names.insert(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData)->Name);
+    }
+  }
+  return imports;
 }
 
 class DllTest : public ::testing::Test {
@@ -97,9 +131,7 @@ TEST_F(DllTest, ExactlyThreeExportsByNameAndOrdinal) {
   EXPECT_EQ(nullptr, browser.ExportByOrdinal(4));
 
   const BYTE* base = reinterpret_cast<const BYTE*>(browser.module());
-  const IMAGE_NT_HEADERS* nt =
-      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  const IMAGE_DATA_DIRECTORY& dir = HeadersOf(browser.module())->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   ASSERT_NE(0u, dir.VirtualAddress);
   const IMAGE_EXPORT_DIRECTORY* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
   EXPECT_EQ(1u, exports->Base);
@@ -112,23 +144,58 @@ TEST_F(DllTest, ImportsOnlySystemLibraries) {
   krnhtest::TestBrowser browser;
   std::string error;
   ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
-  const BYTE* base = reinterpret_cast<const BYTE*>(browser.module());
-  const IMAGE_NT_HEADERS* nt =
-      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  ASSERT_NE(0u, dir.VirtualAddress);
   const std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll",
                                          "rasapi32.dll"};
-  std::set<std::string> seen;
-  for (const IMAGE_IMPORT_DESCRIPTOR* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-       d->Name; ++d) {
-    std::string name = reinterpret_cast<const char*>(base + d->Name);
-    for (char& c : name) c = (char)tolower((unsigned char)c);
-    seen.insert(name);
-    EXPECT_TRUE(allowed.count(name)) << "imports " << name;
+  std::map<std::string, std::set<std::string>> imports = ImportsOf(browser.module());
+  for (const auto& library : imports) EXPECT_TRUE(allowed.count(library.first)) << "imports " << library.first;
+  EXPECT_TRUE(imports.count("kernel32.dll"));
+  EXPECT_TRUE(imports.count("user32.dll"));
+}
+
+// Only what the module's own code calls: nothing of the mingw start-up code (TLS and
+// critical-section calls, GetModuleHandle, _initterm, the process's atexit) nor of
+// mingw's printf (locale and wide-character functions). A function the module comes to
+// call is added here.
+TEST_F(DllTest, ImportsOnlyWhatTheModuleCalls) {
+  krnhtest::TestBrowser browser;
+  std::string error;
+  ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
+  const std::map<std::string, std::set<std::string>> called = {
+      {"advapi32.dll",
+       {"RegCloseKey", "RegCreateKeyA", "RegOpenKeyA", "RegOpenKeyExA", "RegQueryValueExA", "RegSetValueExA"}},
+      {"kernel32.dll",
+       {"FreeLibrary", "GetFileAttributesA", "GetPrivateProfileStringA", "GetProcAddress", "GetWindowsDirectoryA",
+        "LoadLibraryA", "SetFileAttributesA", "WritePrivateProfileStringA"}},
+      {"msvcrt.dll",
+       {"_fsopen", "_mkdir", "_vsnprintf", "calloc", "fclose", "fopen", "free", "getc", "malloc", "realloc", "remove",
+        "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time", "vfprintf"}},
+      {"user32.dll",
+       {"BeginPaint", "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetDesktopWindow", "GetWindow",
+        "GetWindowLongA", "GetWindowTextA", "InvalidateRect", "IsWindow", "MessageBoxA", "PostMessageA",
+        "SetWindowLongA", "UpdateWindow"}},
+      {"rasapi32.dll", {"RasSetEntryDialParamsA"}},
+  };
+  for (const auto& library : ImportsOf(browser.module())) {
+    auto known = called.find(library.first);
+    for (const std::string& name : library.second)
+      EXPECT_TRUE(known != called.end() && known->second.count(name)) << library.first << " " << name;
   }
-  EXPECT_TRUE(seen.count("kernel32.dll"));
-  EXPECT_TRUE(seen.count("user32.dll"));
+}
+
+// Loaded as the browser's other modules are: a Windows GUI image for Windows 4.0, with
+// no TLS directory (whose callbacks came only with the runtime's start-up code).
+TEST_F(DllTest, GuiImageForWindows40) {
+  krnhtest::TestBrowser browser;
+  std::string error;
+  ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
+  const IMAGE_OPTIONAL_HEADER32& optional = HeadersOf(browser.module())->OptionalHeader;
+  EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, optional.Subsystem);
+  EXPECT_EQ(4, optional.MajorOperatingSystemVersion);
+  EXPECT_EQ(0, optional.MinorOperatingSystemVersion);
+  EXPECT_EQ(4, optional.MajorSubsystemVersion);
+  EXPECT_EQ(0, optional.MinorSubsystemVersion);
+  EXPECT_EQ(0u, optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS].VirtualAddress);
+  EXPECT_NE(0u, optional.AddressOfEntryPoint);
 }
 
 TEST_F(DllTest, DrivesOneInstanceThroughTheLoadedModule) {

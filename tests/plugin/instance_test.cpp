@@ -275,67 +275,70 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"NoUrl", nullptr, false}),
     [](const ::testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
 
-// The stream record is the browser's: what it says later does not change what was kept.
-TEST_F(InstanceTest, TheUrlIsKeptWhenTheStreamOpens) {
-  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+// One instance, a "Cancel" file waiting, and streams opened by hand.
+class HandOpenedStream : public InstanceTest {
+ protected:
+  void SetUp() override {
+    InstanceTest::SetUp();
+    ASSERT_TRUE(krnhtest::Machine::WriteFile(file, kCancel));
+    ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+  }
+  void TearDown() override { EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp)); }
+
+  void Open(NPStream* stream, const char* url) {
+    memset(stream, 0, sizeof *stream);
+    stream->url = url;
+    uint16 stype = NP_NORMAL;
+    ASSERT_EQ(NPERR_NO_ERROR, f->newstream(&npp, nullptr, stream, 0, &stype));
+  }
+
+  const std::string file = std::string(krnhtest::Machine::Scratch()) + "\\KRNH0001.acf";
   const std::string signup = krnhtest::SignupUrl("KRNH0001.acf");
   const std::string foreign = "http://evil.example/KRNH0001.acf";
+  NPP_t npp = {nullptr, nullptr};
+};
+
+// The stream record is the browser's: what it says later does not change what was kept.
+TEST_F(HandOpenedStream, TheUrlIsKeptWhenTheStreamOpens) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  NPStream stream;
   // Refused first: the applied run's "reject" would otherwise still be there.
-  for (bool fromSignup : {false, true}) {
-    std::string file = std::string(krnhtest::Machine::Scratch()) + "\\KRNH0001.acf";
-    ASSERT_TRUE(krnhtest::Machine::WriteFile(file, kCancel));
-    NPP_t npp = {nullptr, nullptr};
-    ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
-    std::string url = fromSignup ? signup : foreign;
-    NPStream stream;
-    memset(&stream, 0, sizeof stream);
-    stream.url = url.c_str();
-    uint16 stype = NP_NORMAL;
-    ASSERT_EQ(NPERR_NO_ERROR, f->newstream(&npp, nullptr, &stream, 0, &stype));
-    url = fromSignup ? foreign : signup;
-    stream.url = url.c_str();
-    f->asfile(&npp, &stream, file.c_str());
-    EXPECT_EQ(fromSignup ? "reject" : "<missing>", UserChoice()) << "opened from " << (fromSignup ? signup : foreign);
-    EXPECT_FALSE(krnhtest::Machine::Exists(file));
-    EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
-  }
+  Open(&stream, foreign.c_str());
+  stream.url = signup.c_str();
+  f->asfile(&npp, &stream, file.c_str());
+  EXPECT_EQ("<missing>", UserChoice()) << "opened from " << foreign;
+  EXPECT_FALSE(krnhtest::Machine::Exists(file));
+
+  ASSERT_TRUE(krnhtest::Machine::WriteFile(file, kCancel));
+  Open(&stream, signup.c_str());
+  stream.url = foreign.c_str();
+  f->asfile(&npp, &stream, file.c_str());
+  EXPECT_EQ("reject", UserChoice()) << "opened from " << signup;
+  EXPECT_FALSE(krnhtest::Machine::Exists(file));
+  EXPECT_EQ(1u, machine.MessageBoxes().size());
 }
 
 // The URL belongs to the stream that brought it; a file on another stream has none.
-TEST_F(InstanceTest, AFileOnAnotherStreamThanTheOneOpenedIsRefused) {
+TEST_F(HandOpenedStream, AFileOnAnotherStreamThanTheOneOpenedIsRefused) {
   if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
-  std::string file = std::string(krnhtest::Machine::Scratch()) + "\\KRNH0001.acf";
-  ASSERT_TRUE(krnhtest::Machine::WriteFile(file, kCancel));
-  NPP_t npp = {nullptr, nullptr};
-  ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
-  std::string url = krnhtest::SignupUrl("KRNH0001.acf");
   NPStream opened, other;
-  memset(&opened, 0, sizeof opened);
-  memset(&other, 0, sizeof other);
-  opened.url = other.url = url.c_str();
-  uint16 stype = NP_NORMAL;
-  ASSERT_EQ(NPERR_NO_ERROR, f->newstream(&npp, nullptr, &opened, 0, &stype));
+  Open(&opened, signup.c_str());
+  other = opened;
   f->asfile(&npp, &other, file.c_str());
   EXPECT_EQ("<missing>", UserChoice());
   EXPECT_FALSE(krnhtest::Machine::Exists(file));
   EXPECT_EQ(1u, machine.MessageBoxes().size());
-  EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
 }
 
 // Without a file there is nothing to refuse: no box.
-TEST_F(InstanceTest, NoPathFromAnotherOriginShowsNothing) {
-  NPP_t npp = {nullptr, nullptr};
-  ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+TEST_F(HandOpenedStream, NoPathFromAnotherOriginShowsNothing) {
   NPStream stream;
-  memset(&stream, 0, sizeof stream);
-  stream.url = "http://evil.example/KRNH0001.acf";
-  uint16 stype = NP_NORMAL;
-  ASSERT_EQ(NPERR_NO_ERROR, f->newstream(&npp, nullptr, &stream, 0, &stype));
+  Open(&stream, foreign.c_str());
   f->asfile(&npp, &stream, nullptr);
   f->asfile(&npp, &stream, "");
   EXPECT_TRUE(machine.MessageBoxes().empty());
   EXPECT_EQ("<missing>", UserChoice());
-  EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
+  EXPECT_TRUE(krnhtest::Machine::Exists(file));
 }
 
 // ---- Printing ----

@@ -1,4 +1,6 @@
 // The one registry writer: its hive table, its type table, existing keys only.
+#include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -79,8 +81,57 @@ INSTANTIATE_TEST_SUITE_P(
                       // Beyond 32 bits the number is held at the end of the range, on every
                       // target, instead of wrapping round to another value.
                       NumberCase{"TooLarge", "4294967297", 0x7FFFFFFFu},
-                      NumberCase{"TooSmall", "-99999999999", 0x80000000u}),
+                      NumberCase{"TooSmall", "-99999999999", 0x80000000u},
+                      NumberCase{"JustTooLarge", "2147483648", 0x7FFFFFFFu},
+                      NumberCase{"JustTooSmall", "-2147483649", 0x80000000u},
+                      NumberCase{"PastSixtyFourBits", "99999999999999999999999", 0x7FFFFFFFu},
+                      NumberCase{"NegativePastSixtyFourBits", "-99999999999999999999999", 0x80000000u},
+                      NumberCase{"ManyLeadingZeros", "0000000000000000000000000042", 42},
+                      NumberCase{"OtherWhiteSpace", "\v\f\r-7", 0xFFFFFFF9u},
+                      NumberCase{"MinusZero", "-0", 0}, NumberCase{"TwoSigns", "+-1", 0},
+                      NumberCase{"BlankAfterSign", "- 1", 0},
+                      NumberCase{"NoBreakSpaceIsNoWhiteSpace", "\xA0" "5", 0}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return info.param.label; });
+
+// The reader itself against the C library's strtoll held to the same limits, on many
+// generated texts: white space of every kind, signs, digits past 64 bits, letters and
+// bytes above 127. On Windows that strtoll is the one the module used before.
+TEST(NumberReader, ReadsAsStrtollHeldTo32Bits) {
+  const char pieces[] = "0123456789 \t\n\v\f\r+-ax.\x01\x85\xA0\xFF";
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  int mismatches = 0;
+  auto check = [&mismatches](const std::string& text) {
+    long long wide = strtoll(text.c_str(), nullptr, 10);
+    int32_t want = wide > INT32_MAX ? INT32_MAX : wide < INT32_MIN ? INT32_MIN : (int32_t)wide;
+    int32_t got = NumberFromText(text.c_str());
+    if (got != want && ++mismatches <= 5) ADD_FAILURE() << "\"" << text << "\": " << got << ", strtoll " << want;
+  };
+  // Both sides of the limits of 32 and 64 bits, signed and unsigned, and of the point
+  // where the reader stops counting.
+  const char* edges[] = {"214748364",           "214748365",           "2147483639",          "2147483646",
+                         "2147483647",          "2147483648",          "2147483649",          "2147483650",
+                         "4294967295",          "4294967296",          "4294967297",          "9223372036854775806",
+                         "9223372036854775807", "9223372036854775808", "9223372036854775809", "18446744073709551615",
+                         "18446744073709551616", "18446744073709551617"};
+  for (const char* edge : edges)
+    for (const char* prefix : {"", "-", "+", "00", "-00", " \t-"}) check(std::string(prefix) + edge);
+  for (int n = 0; n < 200000; ++n) {
+    std::string text;
+    // Mostly shaped like a number (white space, a sign, digits, a tail), sometimes anything.
+    if (next(4) != 0) {
+      for (uint32_t i = next(3); i > 0; --i) text += " \t\n\v\f\r"[next(6)];
+      if (next(2)) text += next(2) ? '-' : '+';
+      for (uint32_t i = next(4) == 0 ? 0 : next(26); i > 0; --i) text += (char)('0' + next(next(3) ? 10 : 2));
+    }
+    for (uint32_t i = next(4); i > 0; --i) text += pieces[next(sizeof pieces - 1)];
+    check(text);
+  }
+  EXPECT_EQ(0, mismatches);
+}
 
 TEST_F(RegistryWriter, BinaryReplacesAStringOfTheSameName) {
   ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kKey, "Flag", "yes"));

@@ -59,7 +59,14 @@ TEST_F(FilesTest, WindowsPathsMapIntoTheDriveFolders) {
       {"C:\\WINDOWS\\.\\win.ini", "/c/WINDOWS/win.ini"},
       {"C:\\a\\..\\WINDOWS\\win.ini", "/c/WINDOWS/win.ini"},
       {"C:\\x.txt. . ", "/c/x.txt"},
+      // Before a separator only one dot goes, and no blank, as Wine shows.
       {"C:\\dir.\\f", "/c/dir/f"},
+      {"C:\\dir..\\f", "/c/dir./f"},
+      {"C:\\dir \\f", "/c/dir /f"},
+      {"C:\\dir. \\f", "/c/dir. /f"},
+      {"C:\\dir.\\", "/c/dir"},
+      {"C:\\....\\f", "/c/.../f"},
+      {"C:\\...\\f", ""},
       {"C:\\...", "/c"},
       {"D:\\x", ""},
       {"1:\\x", ""},
@@ -95,7 +102,7 @@ TEST_F(FilesTest, DotDotNeverClimbsAboveTheDriveRoot) {
     std::string host = winsim::HostPath(p);
     ASSERT_FALSE(host.empty()) << p;
     EXPECT_TRUE(host == root_ + "/c" || host.compare(0, root_.size() + 3, root_ + "/c/") == 0) << p << " -> " << host;
-    EXPECT_EQ(std::string::npos, host.find("/..")) << p;
+    EXPECT_EQ(std::string::npos, (host + "/").find("/../")) << p;
   }
   EXPECT_EQ(root_ + "/c/etc/passwd", winsim::HostPath("C:\\..\\..\\..\\etc\\passwd"));
   // Written through such a path, the file lands inside the machine.
@@ -310,6 +317,47 @@ TEST_F(FilesTest, HostOnly_AReadOnlyFileKeepsItsBytes) {
   EXPECT_NE(0, RemoveFile("C:\\ro.txt"));
   EXPECT_EQ((DWORD)(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY), GetFileAttributesA("C:\\ro.txt"));
   EXPECT_EQ("keep", HostBytes(root_ + "/c/ro.txt"));
+}
+
+TEST_F(FilesTest, ReadOnlyIsTheOneAttributeKept) {
+  ASSERT_TRUE(Write("C:\\ro.acf", "w", "x"));
+  EXPECT_TRUE(SetFileAttributesA("C:\\ro.acf", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ((DWORD)(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY), GetFileAttributesA("C:\\RO.ACF"));
+  EXPECT_NE(0, RemoveFile("C:\\ro.acf")) << "remove() keeps a read-only file";
+  EXPECT_FALSE(DeleteFileA("C:\\ro.acf"));
+  EXPECT_TRUE(SetFileAttributesA("C:\\ro.acf.", FILE_ATTRIBUTE_NORMAL)) << "by any name of the file";
+  EXPECT_EQ((DWORD)FILE_ATTRIBUTE_ARCHIVE, GetFileAttributesA("C:\\ro.acf"));
+  EXPECT_TRUE(SetFileAttributesA("C:\\ro.acf", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_TRUE(SetFileAttributesA("C:\\ro.acf", 0));
+  EXPECT_EQ((DWORD)FILE_ATTRIBUTE_ARCHIVE, GetFileAttributesA("C:\\ro.acf"));
+  EXPECT_EQ(0, RemoveFile("C:\\ro.acf"));
+
+  // A folder takes the call and stays a plain folder.
+  ASSERT_TRUE(CreateDirectoryA("C:\\dir", nullptr));
+  EXPECT_TRUE(SetFileAttributesA("C:\\dir", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ((DWORD)FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesA("C:\\dir"));
+  EXPECT_TRUE(Write("C:\\dir\\in.txt", "w", "x"));
+  EXPECT_FALSE(SetFileAttributesA("C:\\gone.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
+  EXPECT_FALSE(SetFileAttributesA("C:\\gone\\x.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(ERROR_PATH_NOT_FOUND, GetLastError());
+}
+
+TEST_F(FilesTest, TrailingDotsAndBlanksAsWindowsDropsThem) {
+  // A folder made with them is made without them; a path through it must then name it
+  // as made, but for one dot, which Windows drops there too.
+  EXPECT_EQ(0, MakeDirectory("C:\\Inc."));
+  EXPECT_EQ(0, MakeDirectory("C:\\Sp "));
+  EXPECT_TRUE(HostExists(root_ + "/c/Inc"));
+  EXPECT_TRUE(HostExists(root_ + "/c/Sp"));
+  EXPECT_TRUE(Write("C:\\Inc.\\x.url", "w", "x"));
+  EXPECT_TRUE(HostExists(root_ + "/c/Inc/x.url"));
+  EXPECT_EQ(nullptr, OpenStream("C:\\Sp \\y.url", "w"));
+  EXPECT_EQ(nullptr, OpenStream("C:\\Inc..\\y.url", "w"));
+  EXPECT_TRUE(Write("C:\\Sp\\y.url. ", "w", "y"));
+  EXPECT_TRUE(HostExists(root_ + "/c/Sp/y.url"));
+  EXPECT_EQ(-1, MakeDirectory("C:\\..."));
+  EXPECT_EQ(EEXIST, errno) << "what is left is the drive itself";
 }
 
 // ---- Directories and removal -------------------------------------------------------------

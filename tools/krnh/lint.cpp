@@ -68,8 +68,10 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
   r.readable = true;
   std::ostringstream out;
 
-  // Split as a text-mode read does: CR LF arrives as a newline; a piece keeps its newline.
+  // Split as a text-mode read does: CR LF arrives as a newline; a piece keeps its newline,
+  // unless a NUL byte ended its text before it.
   std::vector<std::string> pieces;
+  std::vector<bool> nulCut;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t nl = bytes.find('\n', start);
@@ -77,12 +79,9 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
     if (piece.size() >= 2 && piece[piece.size() - 2] == '\r' && piece.back() == '\n')
       piece.erase(piece.size() - 2, 1);
     size_t nul = piece.find('\0');
-    if (nul != std::string::npos) {
-      bool ended = piece.back() == '\n';
-      piece.erase(nul);
-      if (ended) piece += '\n';
-    }
+    if (nul != std::string::npos) piece.erase(nul);
     pieces.push_back(piece);
+    nulCut.push_back(nul != std::string::npos);
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
@@ -91,6 +90,7 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
   bool havePrevious = false;
   std::string folder;
   bool modeSeen = false;
+  bool applied = false;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const std::string& piece = pieces[i];
     std::vector<std::string> warnings;
@@ -101,6 +101,9 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
     if (havePrevious && piece == previous) {
       reading = "repeats the line before it";
       warnings.push_back("a line repeated directly after itself is applied once: this one is skipped");
+    } else if (nulCut[i]) {
+      reading = "ignored";
+      warnings.push_back("a NUL byte ends the line's text before its line end, so the line is not applied");
     } else if (!terminated) {
       reading = "ignored";
       warnings.push_back("the last line has no line end, so it is not applied; end it with a newline");
@@ -119,6 +122,7 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
           }
         }
       } else {
+        applied = true;
         const ConfigKey& k = kConfigKeys[key];
         std::string value = line.substr(at + k.length);
         const Destination& d = kDestinations[key];
@@ -161,6 +165,10 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
             warnings.push_back("the folder name " + Quote(folder) +
                                " cannot be a directory under Favorites: no directory and no shortcuts for its "
                                "bookmarks (the bookmark lines are still written)");
+          else if (FolderDirectoryName(folder.c_str()).GetLength() != (int)folder.size())
+            warnings.push_back("Windows drops a folder's trailing dots and blanks: the directory is " +
+                               Quote(FolderDirectoryName(folder.c_str()).c_str()) +
+                               ", the bookmark folder keeps " + Quote(folder));
         }
         if (key == kKeyBook) {
           size_t comma = value.find(',');
@@ -180,7 +188,8 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
             if (!IsPlainShortcutName(title.c_str()) || !folderOk)
               warnings.push_back("no shortcut can be made for " + Quote(title) +
                                  (folderOk ? "" : " (its folder is not a plain name)"));
-            else if ((int)(strlen(kSampleFavorites) + 1 + folder.size() + 1 + title.size() + 4) >= kPathBuffer)
+            else if ((int)(strlen(kSampleFavorites) + 1 + FolderDirectoryName(folder.c_str()).GetLength() + 1 +
+                           title.size() + 4) >= kPathBuffer)
               warnings.push_back("the shortcut path is longer than Windows' 260-character buffer (with a "
                                  "Favorites folder of " + std::string(kSampleFavorites) + "): no shortcut");
           }
@@ -195,7 +204,10 @@ LintResult LintText(const std::string& bytes, const std::string& name) {
     for (const std::string& w : warnings) out << "        warning: " << w << "\n";
     r.warnings += (int)warnings.size();
   }
-  if (!modeSeen) {
+  if (!applied) {
+    out << "        warning: no line of the file is applied: the run deletes it and changes nothing else\n";
+    ++r.warnings;
+  } else if (!modeSeen) {
     out << "        warning: the file has no MODE= line: no choice is recorded, autodial is left alone and the "
            "browser stays open\n";
     ++r.warnings;
