@@ -54,11 +54,24 @@ signature_verifies() {
 signed_krnh_runs() {
   "$top/scripts/wine-run.sh" "$(package_dir)/krnh.exe" --version </dev/null | tee /dev/stderr | grep -q "^krnh "
 }
+# The suite's program exactly as ctest runs it (command, environment, folder, time limit),
+# with the packaged DLL in place of the built one and its results kept apart.
 signed_dll_passes_e2e() {
-  # The suite's program as ctest runs it, beside its phone book, with the packaged DLL.
-  (cd "$build/tests/bin" &&
-    KRNH_DLL="Z:$(package_dir)/NPKRNH.DLL" "$top/scripts/wine-run.sh" ./e2e_tests.exe \
-      --gtest_output="xml:Z:$work/test-results/e2e_tests_signed_dll.xml" </dev/null)
+  (cd "$build" && ctest --show-only=json-v1 -R '^e2e_tests$') |
+    python3 - "Z:$(package_dir)/NPKRNH.DLL" "Z:$work/test-results/e2e_tests_signed_dll.xml" <<'PY'
+import json, os, subprocess, sys
+dll, result = sys.argv[1], sys.argv[2]
+test = json.load(sys.stdin)["tests"][0]
+props = {p["name"]: p["value"] for p in test["properties"]}
+env = dict(os.environ)
+for item in props.get("ENVIRONMENT", []):
+    name, _, value = item.partition("=")
+    env[name] = value
+env["KRNH_DLL"] = dll
+command = [("--gtest_output=xml:" + result) if a.startswith("--gtest_output=") else a for a in test["command"]]
+sys.exit(subprocess.run(command, env=env, cwd=props.get("WORKING_DIRECTORY"), stdin=subprocess.DEVNULL,
+                        timeout=props.get("TIMEOUT", 900)).returncode)
+PY
 }
 
 check make_certificate make_certificate
