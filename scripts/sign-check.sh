@@ -57,11 +57,11 @@ signed_krnh_runs() {
 # The suite's program exactly as ctest runs it (command, environment, folder, time limit),
 # with the packaged DLL in place of the built one and its results kept apart.
 signed_dll_passes_e2e() {
-  (cd "$build" && ctest --show-only=json-v1 -R '^e2e_tests$') |
-    python3 - "Z:$(package_dir)/NPKRNH.DLL" "Z:$work/test-results/e2e_tests_signed_dll.xml" <<'PY'
+  (cd "$build" && ctest --show-only=json-v1 -R '^e2e_tests$') >"$work/e2e_test.json" &&
+    python3 - "$work/e2e_test.json" "Z:$(package_dir)/NPKRNH.DLL" "Z:$work/test-results/e2e_tests_signed_dll.xml" <<'PY'
 import json, os, subprocess, sys
-dll, result = sys.argv[1], sys.argv[2]
-test = json.load(sys.stdin)["tests"][0]
+listing, dll, result = sys.argv[1:4]
+test = json.load(open(listing))["tests"][0]
 props = {p["name"]: p["value"] for p in test["properties"]}
 env = dict(os.environ)
 for item in props.get("ENVIRONMENT", []):
