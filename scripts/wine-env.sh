@@ -8,10 +8,12 @@
 WINEARCH="win32"
 WINEDEBUG="-all"
 WINEDLLOVERRIDES="rasapi32,rnaph=n,b;mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+# The locale sets Wine's ANSI code page: C.UTF-8 gives 1252, the simulated machine's.
+LC_ALL="C.UTF-8"
 # The tests' prefix, from the top of the tree. A script with a prefix of its own sets
 # WINEPREFIX after sourcing this file.
 KRNH_WINEPREFIX="build/wineprefix"
 
-export WINEARCH WINEDEBUG WINEDLLOVERRIDES
+export WINEARCH WINEDEBUG WINEDLLOVERRIDES LC_ALL
 WINEPREFIX="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/$KRNH_WINEPREFIX"
 export WINEPREFIX

@@ -7,13 +7,6 @@
 
 #include "platform/files.h"
 
-#ifdef _WIN32
-#else
-#include <filesystem>
-
-#include "winsim/winsim.h"
-#endif
-
 namespace krnh {
 
 namespace {
@@ -120,8 +113,8 @@ bool ReadBytes(const std::string& path, std::string* out) {
 }
 
 std::vector<std::string> ListTree(const std::string& folder) {
-  std::vector<std::string> out;
-#ifdef _WIN32
+  // FindFirstFileA on both targets, so names come back in the ANSI code page as the
+  // module wrote them (winsim keeps them in UTF-8 on the disk, as Wine does).
   struct Walk {
     static void Go(const std::string& base, const std::string& rel, std::vector<std::string>& out) {
       WIN32_FIND_DATAA fd;
@@ -142,20 +135,8 @@ std::vector<std::string> ListTree(const std::string& folder) {
       FindClose(h);
     }
   };
+  std::vector<std::string> out;
   Walk::Go(folder, "", out);
-#else
-  std::string host = winsim::HostPath(folder.c_str());
-  std::error_code ec;
-  if (!host.empty() && std::filesystem::is_directory(host, ec)) {
-    for (auto it = std::filesystem::recursive_directory_iterator(host, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::string r = std::filesystem::relative(it->path(), host, ec).string();
-      std::replace(r.begin(), r.end(), '/', '\\');
-      if (it->is_directory()) r += "\\";
-      out.push_back(r);
-    }
-  }
-#endif
   std::sort(out.begin(), out.end(), NoCaseLess());
   return out;
 }
