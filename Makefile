@@ -3,7 +3,11 @@
 ## JOBS=N        jobs for everything one make runs, all presets' builds together (default: the cores)
 JOBS ?= $(shell nproc)
 # One job pool: the presets' builds take their jobs from this make, so JOBS holds for all.
-MAKEFLAGS += --jobs=$(JOBS) --no-print-directory
+# A make this one starts shares the pool rather than opening its own.
+ifeq ($(MAKELEVEL),0)
+MAKEFLAGS += --jobs=$(JOBS)
+endif
+MAKEFLAGS += --no-print-directory
 
 ## PROVIDER=PATH  the provider file every preset is configured with (default provider/kestrune.cmake)
 PROVIDER ?= provider/kestrune.cmake
