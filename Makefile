@@ -61,7 +61,7 @@ test: build-host build-win32 build-sanitize build-fuzz wine-prefix
 	 ctest --preset win32 -j $(JOBS) || status=1; \
 	 bash scripts/sign-check.sh || status=1; \
 	 wait $$fuzz || status=1; \
-	 python3 scripts/test-summary.py $(RESULTS) build/fuzz/test-results || status=1; \
+	 python3 scripts/test-summary.py $(RESULTS) || status=1; \
 	 exit $$status
 
 ## make fuzz        the fuzz targets for FUZZ_SECONDS each (findings in build/fuzz/artifacts)
