@@ -1,13 +1,45 @@
 # krnh_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
 # One test program per suite. Each writes GoogleTest XML so `make test` can count cases
 # of both targets together. On win32 the program runs under Wine, one Wine program at a
-# time (they share one prefix, so one registry and one C: drive).
+# time (they share one prefix, so one registry and one C: drive). A source whose name
+# ends in _host.cpp holds host-only cases and is built on the host only.
 set(KRNH_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 set(KRNH_TEST_BIN ${CMAKE_BINARY_DIR}/tests/bin)
 file(MAKE_DIRECTORY ${KRNH_TEST_RESULTS} ${KRNH_TEST_BIN})
 
+# Wine's environment, from the one file the scripts source: its NAME="value" lines.
+if(WIN32)
+  set(_krnh_wine_env_file ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_krnh_wine_env_file})
+  file(READ ${_krnh_wine_env_file} _krnh_wine_text)
+  # Lines become list items; a value's semicolons (the overrides') stay escaped, here and
+  # in ENVIRONMENT, which is a list too.
+  string(REPLACE ";" "\\;" _krnh_wine_text "${_krnh_wine_text}")
+  string(REPLACE "\n" ";" _krnh_wine_lines "${_krnh_wine_text}")
+  set(KRNH_WINE_ENVIRONMENT "")
+  foreach(_line IN LISTS _krnh_wine_lines)
+    if(_line MATCHES "^([A-Z_][A-Z0-9_]*)=\"([^\"$`]*)\"$")
+      set(_name ${CMAKE_MATCH_1})
+      string(REPLACE ";" "\\;" _value "${CMAKE_MATCH_2}")
+      if(_name STREQUAL "KRNH_WINEPREFIX")
+        string(APPEND KRNH_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_SOURCE_DIR}/${_value};")
+      else()
+        string(APPEND KRNH_WINE_ENVIRONMENT "${_name}=${_value};")
+      endif()
+    endif()
+  endforeach()
+  foreach(_name WINEPREFIX WINEDLLOVERRIDES)
+    if(NOT KRNH_WINE_ENVIRONMENT MATCHES "(^|;)${_name}=")
+      message(FATAL_ERROR "${_krnh_wine_env_file} does not give ${_name}")
+    endif()
+  endforeach()
+endif()
+
 function(krnh_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
+  if(WIN32)
+    list(FILTER T_SOURCES EXCLUDE REGEX "_host\\.cpp$")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE krnh_test_support ${T_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRNH_TEST_BIN})
@@ -28,8 +60,22 @@ function(krnh_register_test test program)
   set_tests_properties(${test} PROPERTIES TIMEOUT 900)
   if(WIN32)
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_machine
-      ENVIRONMENT "WINEPREFIX=${CMAKE_SOURCE_DIR}/build/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=rasapi32,rnaph=n,b\;mscoree,mshtml=\;winemenubuilder.exe=d\;winedbg.exe=d;${T_ENV}")
+      ENVIRONMENT "${KRNH_WINE_ENVIRONMENT}${T_ENV}")
   elseif(T_ENV)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
+endfunction()
+
+# krnh_lint_examples(<target>): the examples folder and the names of examples/lint/*.acf
+# for tests/support/lint_examples.h (under Wine the folder by its Z: path).
+function(krnh_lint_examples target)
+  if(WIN32)
+    set(examples "Z:${CMAKE_SOURCE_DIR}/examples")
+  else()
+    set(examples "${CMAKE_SOURCE_DIR}/examples")
+  endif()
+  file(GLOB files RELATIVE ${CMAKE_SOURCE_DIR}/examples/lint CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/lint/*.acf)
+  list(SORT files)
+  string(REPLACE ";" "\\;" files "${files}")
+  target_compile_definitions(${target} PRIVATE KRNH_EXAMPLES_DIR="${examples}" "KRNH_LINT_EXAMPLES=\"${files}\"")
 endfunction()

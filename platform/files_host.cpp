@@ -22,6 +22,8 @@ namespace {
 struct Stream {
   int fd;
   bool text;
+  bool counted;     // a machine's stream open for writing: its writes and close are stream calls
+  char path[320];   // the Windows path it was opened by, for the fault report
   bool endSeen;  // a Ctrl-Z ended the text: nothing more is read until a seek
   // Raw bytes read from the file and not yet handed on (text mode reads ahead for CR LF).
   char raw[4096];
@@ -95,22 +97,31 @@ bool WriteAll(int fd, const char* data, size_t len) {
   return true;
 }
 
-ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
-  Stream* s = static_cast<Stream*>(cookie);
-  DropReadAhead(s);
-  if (!s->text) return WriteAll(s->fd, buf, size) ? (ssize_t)size : -1;
+bool WriteTranslated(Stream* s, const char* buf, size_t size) {
+  if (!s->text) return WriteAll(s->fd, buf, size);
   char chunk[8192];
   size_t used = 0;
   for (size_t i = 0; i < size; ++i) {
     if (used + 2 > sizeof chunk) {
-      if (!WriteAll(s->fd, chunk, used)) return -1;
+      if (!WriteAll(s->fd, chunk, used)) return false;
       used = 0;
     }
     if (buf[i] == '\n') chunk[used++] = '\r';
     chunk[used++] = buf[i];
   }
-  if (used && !WriteAll(s->fd, chunk, used)) return -1;
-  return (ssize_t)size;
+  return !used || WriteAll(s->fd, chunk, used);
+}
+
+ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
+  Stream* s = static_cast<Stream*>(cookie);
+  DropReadAhead(s);
+  if (s->counted && winsim::detail::StreamFails("StreamWrite", s->path)) {
+    // A full disk: what fits is stored, the rest refused.
+    WriteTranslated(s, buf, size / 2);
+    errno = ENOSPC;
+    return -1;
+  }
+  return WriteTranslated(s, buf, size) ? (ssize_t)size : -1;
 }
 
 int StreamSeek(void* cookie, off64_t* offset, int whence) {
@@ -125,24 +136,29 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
 
 int StreamClose(void* cookie) {
   Stream* s = static_cast<Stream*>(cookie);
-  int rc = close(s->fd);
+  const bool fails = s->counted && winsim::detail::StreamFails("StreamClose", s->path);
+  int rc = close(s->fd);  // released whatever the close reports
   free(s);
+  if (fails) {
+    errno = ENOSPC;
+    return -1;
+  }
   return rc;
 }
 
-// The Windows runtime's mode letters: r, w or a first, then "+", "b" or "t" in any order.
+// The mode letters as msvcrt reads them: r, w or a first, then "+", "b" or "t" in any
+// order ("c" and "n" only choose when data is committed). A letter repeated or unknown
+// ends the reading, and the rest of the mode is ignored: "rw" opens for reading.
 bool ParseMode(const char* mode, int* flags, bool* text, const char** cookieMode) {
   if (!mode || !*mode) return false;
   bool plus = false, binary = false, textSeen = false;
   for (const char* p = mode + 1; *p; ++p) {
-    if (*p == '+') {
-      if (plus) return false;
+    if (*p == '+' && !plus) {
       plus = true;
-    } else if (*p == 'b' || *p == 't') {
-      if (binary || textSeen) return false;
+    } else if ((*p == 'b' || *p == 't') && !binary && !textSeen) {
       (*p == 'b' ? binary : textSeen) = true;
-    } else {
-      return false;
+    } else if (*p != 'c' && *p != 'n') {
+      break;
     }
   }
   switch (mode[0]) {
@@ -181,26 +197,10 @@ int ErrnoOf(DWORD error) {
 
 bool Writable(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
-}  // namespace
-
-FILE* OpenStream(const char* path, const char* mode) {
-  if (winsim::detail::Fails("OpenStream")) {
-    errno = EACCES;
-    return nullptr;
-  }
-  int flags = 0;
-  bool text = true;
-  const char* cookieMode = nullptr;
-  if (!path || !ParseMode(mode, &flags, &text, &cookieMode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
-  if (host.empty()) {
-    errno = ErrnoOf(error);
-    return nullptr;
-  }
+// The stream on a host file, as the Windows runtime opens it in this mode; windowsPath
+// names a machine's file (null for a local one, whose stream calls are not counted).
+FILE* OpenHostStream(const std::string& host, const char* windowsPath, const char* mode, int flags, bool text,
+                     const char* cookieMode) {
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -232,6 +232,8 @@ FILE* OpenStream(const char* path, const char* mode) {
   }
   s->fd = fd;
   s->text = text;
+  s->counted = windowsPath && (flags & (O_WRONLY | O_RDWR)) != 0;
+  snprintf(s->path, sizeof s->path, "%s", windowsPath ? windowsPath : "");
   cookie_io_functions_t io;
   io.read = StreamRead;
   io.write = StreamWrite;
@@ -243,6 +245,41 @@ FILE* OpenStream(const char* path, const char* mode) {
     free(s);
   }
   return f;
+}
+
+}  // namespace
+
+FILE* OpenStream(const char* path, const char* mode) {
+  if (winsim::detail::Fails("OpenStream")) {
+    errno = EACCES;
+    return nullptr;
+  }
+  int flags = 0;
+  bool text = true;
+  const char* cookieMode = nullptr;
+  if (!path || !ParseMode(mode, &flags, &text, &cookieMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  DWORD error = 0;
+  // The null device takes everything and gives nothing back.
+  std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : winsim::detail::MapPath(path, &error);
+  if (host.empty()) {
+    errno = ErrnoOf(error);
+    return nullptr;
+  }
+  return OpenHostStream(host, path, mode, flags, text, cookieMode);
+}
+
+FILE* OpenLocalStream(const char* path, const char* mode) {
+  int flags = 0;
+  bool text = true;
+  const char* cookieMode = nullptr;
+  if (!path || !*path || !ParseMode(mode, &flags, &text, &cookieMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return OpenHostStream(path, nullptr, mode, flags, text, cookieMode);
 }
 
 int MakeDirectory(const char* path) {

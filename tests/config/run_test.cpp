@@ -322,46 +322,59 @@ TEST_F(RunTest, ALoneBookLineRunsTheAccountStepsAsBefore) {
   EXPECT_EQ("", RegText(HKEY_CURRENT_USER, kIeMain, "Start Page"));
 }
 
-// A read-only delivered file goes as any other; when it still cannot go, the run does
-// its work all the same and the file keeps its attribute.
-TEST_F(RunTest, ReadOnlyFileThatCannotBeRemovedStaysAsItCame) {
-  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
-  ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+// A delivered file that cannot be removed (held open by another program) is emptied
+// instead, so the password does not stay readable; it keeps its attributes, and the run
+// does its work all the same.
+class UnremovableFileTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnremovableFileTest, IsEmptiedAndTheRunGoesOn) {
+  const bool readOnly = GetParam();
+  const std::string file = "MODE=Cancel\nPASSWORD=Tr1al-only\n";
+  const auto deliver = [&] {
+    ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), file));
+    if (readOnly) {
+      ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+  };
 #ifdef _WIN32
-  // Held open by another program that does not let it be deleted.
+  deliver();
+  // Another program's handle that does not let the file be deleted.
   HANDLE held = CreateFileA(DeliveredFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
   CloseHandle(held);
 #else
-  // winsim holds no file open against removal: its second removal is refused instead.
-  long second = 0;
+  // winsim holds no file open against removal: the run's last removal is refused instead.
+  long last = 0;
   {
     Machine dry;
     SetUp();
-    ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
-    ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    deliver();
     const long base = winsim::CallCount();
     ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
-    int removals = 0;
-    for (long n = 1; n <= winsim::CallCount() - base && !second; ++n)
-      if (winsim::CallName(base + n) == "RemoveFile" && ++removals == 2) second = n;
+    for (long n = 1; n <= winsim::CallCount() - base; ++n)
+      if (winsim::CallName(base + n) == "RemoveFile") last = n;
   }
-  ASSERT_NE(0, second) << "no second removal";
+  ASSERT_NE(0, last) << "no removal";
   Machine again;
   SetUp();
-  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
-  ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
-  winsim::FailCall(winsim::CallCount() + second);
+  deliver();
+  winsim::FailCall(winsim::CallCount() + last);
   ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
   winsim::FailCall(0);
 #endif
-  EXPECT_TRUE(Machine::Exists(DeliveredFile()));
-  EXPECT_NE(0u, GetFileAttributesA(DeliveredFile().c_str()) & FILE_ATTRIBUTE_READONLY);
+  std::string left;
+  ASSERT_TRUE(Machine::ReadFile(DeliveredFile(), &left)) << "the file cannot be removed, so it stays";
+  EXPECT_EQ("", left) << "its password is gone";
+  EXPECT_EQ(readOnly, (GetFileAttributesA(DeliveredFile().c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
   EXPECT_EQ("reject", Ini("USERCHOICE"));
   EXPECT_EQ(kOff, AutodialState());
 }
+INSTANTIATE_TEST_SUITE_P(Files, UnremovableFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReadOnly" : "Writable");
+                         });
 
 // Where the record goes.
 TEST_F(RunTest, HostDirWithoutFinalBackslash) {

@@ -8,6 +8,9 @@
 #include "plugin/plugin.h"
 #include "support/machine.h"
 #include "support/test_browser.h"
+#ifndef _WIN32
+#include "winsim/winsim.h"
+#endif
 
 namespace {
 
@@ -327,6 +330,34 @@ TEST_F(HandOpenedStream, AFileOnAnotherStreamThanTheOneOpenedIsRefused) {
   f->asfile(&npp, &other, file.c_str());
   EXPECT_EQ("<missing>", UserChoice());
   EXPECT_FALSE(krnhtest::Machine::Exists(file));
+  EXPECT_EQ(1u, machine.MessageBoxes().size());
+}
+
+// A refused file that another program holds open, so that it cannot be removed, is
+// emptied instead: it may hold a password.
+TEST_F(HandOpenedStream, AForeignFileThatCannotBeRemovedIsEmptied) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  ASSERT_TRUE(krnhtest::Machine::WriteFile(file, "MODE=Cancel\nPASSWORD=Tr1al-only\n"));
+  NPStream stream;
+  Open(&stream, foreign.c_str());
+#ifdef _WIN32
+  HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  f->asfile(&npp, &stream, file.c_str());
+  CloseHandle(held);
+#else
+  // winsim holds no file open against removal: the removal is refused instead.
+  const long base = winsim::CallCount();
+  winsim::FailCall(base + 1);
+  f->asfile(&npp, &stream, file.c_str());
+  winsim::FailCall(0);
+  ASSERT_EQ("RemoveFile", winsim::CallName(base + 1));
+#endif
+  std::string left;
+  ASSERT_TRUE(krnhtest::Machine::ReadFile(file, &left));
+  EXPECT_EQ("", left);
+  EXPECT_EQ("<missing>", UserChoice());
   EXPECT_EQ(1u, machine.MessageBoxes().size());
 }
 

@@ -29,7 +29,7 @@ struct KeyRef {
   HKEY root;
   const char* path;
 };
-const KeyRef kScratchKeys[] = {
+[[maybe_unused]] const KeyRef kScratchKeys[] = {
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main"},
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Security"},
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Mail and News"},
@@ -47,7 +47,7 @@ struct ValueRef {
   const char* path;
   const char* name;
 };
-const ValueRef kScratchValues[] = {
+[[maybe_unused]] const ValueRef kScratchValues[] = {
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", "EnableAutodial"},
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Favorites"},
 };
@@ -184,7 +184,7 @@ void RegisterTestClasses() {
   done = true;
 }
 
-std::string HostRoot() {
+[[maybe_unused]] std::string HostRoot() {
 #ifdef _WIN32
   return "";
 #else
@@ -342,6 +342,8 @@ bool Machine::MakeDirs(const std::string& path) {
   }
   return IsDirectory(path);
 }
+
+void Machine::RemoveTree(const std::string& path) { RemoveTreeByPath(path); }
 
 std::vector<std::string> Machine::ListTree(const std::string& path) { return krnh::ListTree(path); }
 

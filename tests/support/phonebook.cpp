@@ -87,6 +87,10 @@ struct State {
   int callCount;
   int callsLost;
   RawCall calls[kMaxCalls];
+  // One call chosen to fail: the failCountdown-th call of failFn from when it was set.
+  int failFn;
+  int failCountdown;
+  DWORD failStatus;
 };
 
 void PutText(char* field, size_t size, const char* text) {
@@ -201,6 +205,15 @@ RawEntry* NewRaw(const char* name) {
   return nullptr;
 }
 
+// True when this call is the one chosen to fail: it then changes nothing.
+bool Failing(int fn) {
+  State* s = Shared();
+  if (s->failFn != fn || s->failCountdown <= 0) return false;
+  if (--s->failCountdown > 0) return false;
+  s->failFn = 0;
+  return true;
+}
+
 bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95_MaxEntryName; }
 
 [[maybe_unused]] DWORD Done(RawCall* c, DWORD status) {
@@ -215,6 +228,7 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
   RecordText(c->name, &c->nameNull, entry);
   if (!entrySize) return Done(c, kErrorInvalidBuffer);
   c->sizeIn = *entrySize;
+  if (Failing(kGetEntryProperties)) return Done(c, Shared()->failStatus);
   RawEntry* e = FindRaw(entry);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
   DWORD have = *entrySize;
@@ -240,6 +254,7 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
     c->dataSize = entrySize < sizeof(RASENTRY) ? entrySize : (DWORD)sizeof(RASENTRY);
     memcpy(c->data, rasEntry, c->dataSize);
   }
+  if (Failing(kSetEntryProperties)) return Done(c, Shared()->failStatus);
   if (!rasEntry) return Done(c, kErrorInvalidBuffer);
   if (entrySize != sizeof(RASENTRY) || rasEntry->dwSize != sizeof(RASENTRY)) return Done(c, kErrorInvalidSize);
   if (!ValidName(entry)) return Done(c, kErrorInvalidName);
@@ -254,6 +269,7 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
   RawCall* c = Record(dll, kValidateEntryName);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
+  if (Failing(kValidateEntryName)) return Done(c, Shared()->failStatus);
   if (!ValidName(entry)) return Done(c, kErrorInvalidName);
   return Done(c, FindRaw(entry) ? RAS_ERROR_ALREADY_EXISTS : 0);
 }
@@ -264,6 +280,7 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
   RecordText(c->name, &c->nameNull, oldName);
   c->nameLength = oldName ? (DWORD)strlen(oldName) : 0;
   RecordText(c->newName, &c->newNameNull, newName);
+  if (Failing(kRenameEntry)) return Done(c, Shared()->failStatus);
   RawEntry* e = FindRaw(oldName);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
   if (!ValidName(newName)) return Done(c, kErrorInvalidName);
@@ -278,6 +295,7 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
   c->nameLength = entry ? (DWORD)strlen(entry) : 0;
+  if (Failing(kDeleteEntry)) return Done(c, Shared()->failStatus);
   RawEntry* e = FindRaw(entry);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
   e->used = 0;  // its dial parameters go with it
@@ -287,6 +305,7 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
 [[maybe_unused]] DWORD DoGetCountryInfo(int dll, RASCTRYINFO*, LPDWORD size) {
   RawCall* c = Record(dll, kGetCountryInfo);
   if (size) c->sizeIn = *size;
+  if (Failing(kGetCountryInfo)) return Done(c, Shared()->failStatus);
   return Done(c, ERROR_INVALID_PARAMETER);
 }
 
@@ -298,6 +317,12 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
   if (!size || !count) return Done(c, kErrorInvalidBuffer);
   c->sizeIn = *size;
   if (devices && *size >= sizeof(DWORD)) c->firstRecordSize = devices->dwSize;
+  // A failed listing writes no record and leaves the size and count as they came.
+  if (Failing(kEnumDevices)) {
+    c->sizeOut = *size;
+    c->countOut = *count;
+    return Done(c, s->failStatus);
+  }
   DWORD room = devices ? *size / sizeof(RASDEVINFO) : 0;
   DWORD have = (DWORD)s->deviceCount;
   DWORD write = have < room ? have : room;
@@ -348,6 +373,7 @@ bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95
   name[RAS95_MaxEntryName] = '\0';
   RecordText(c->name, &c->nameNull, name);
   c->nameLength = (DWORD)strlen(name);
+  if (Failing(kSetEntryDialParams)) return Done(c, Shared()->failStatus);
   if (params->dwSize != sizeof(RASDIALPARAMS)) return Done(c, kErrorInvalidSize);
   RawEntry* e = FindRaw(name);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
@@ -618,11 +644,20 @@ void PhoneBook::SetDevices(const std::vector<PbDevice>& devices) {
   }
 }
 
-void PhoneBook::AddEntry(const std::string& name, const RASENTRY& entry) {
+void PhoneBook::AddEntry(const std::string& name, const RASENTRY& entry, const RASDIALPARAMS* dialParams) {
   RawEntry* e = FindRaw(name.c_str());
   if (!e) e = NewRaw(name.c_str());
   ASSERT_NE(e, nullptr) << "the test phone book is full";
   memcpy(e->entry, &entry, sizeof(RASENTRY));
+  e->hasDialParams = dialParams != nullptr;
+  if (dialParams) memcpy(e->dialParams, dialParams, sizeof(RASDIALPARAMS));
+}
+
+void PhoneBook::FailCall(PbFn fn, int nth, DWORD status) {
+  State* s = Shared();
+  s->failFn = nth > 0 ? (int)fn : 0;
+  s->failCountdown = nth;
+  s->failStatus = status;
 }
 
 void PhoneBook::AnswerEnumeration(int call, const PbEnumAnswer& answer) {
