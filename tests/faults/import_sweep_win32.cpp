@@ -152,7 +152,8 @@ void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, Out
   for (const std::string& f : Machine::ListTree(m.favorites))
     bookmarks += f + (f.back() == '\\' ? "" : "=" + FileText(m.favorites + "\\" + f)) + "\n";
   o->groups["bookmarks"] = bookmarks;
-  o->groups["delivered"] = Machine::Exists(kDelivered) ? "present" : "removed";
+  const std::string delivered = FileText(kDelivered);
+  o->groups["delivered"] = !Machine::Exists(kDelivered) ? "removed" : delivered.empty() ? "emptied" : "present";
   std::string record, choice = "<missing>";
   for (const hardening::IniEntry& e : hardening::IniEntries(FileText(m.hostIni))) {
     if (e.section == "User Information" && e.key == "USERCHOICE") {
@@ -517,6 +518,8 @@ class ImportSweep : public ::testing::TestWithParam<SweepCase> {
     EXPECT_TRUE(o.stray.empty()) << what << ": " << o.stray.front();
     EXPECT_TRUE(o.openKeys.empty()) << what << ": key handle left open: " << o.openKeys.front();
     EXPECT_TRUE(o.openStreams.empty()) << what << ": stream left open: " << o.openStreams.front();
+    // Once read, the file with the password in it never stays as it came.
+    if (!unread) EXPECT_NE(o.groups.at("delivered"), "present") << what << ": the delivered file keeps its text";
     const std::set<std::string> may = MayChange(phase, lost);
     for (const char* g : kGroups) {
       // The delivered file that cannot be opened ends the run before anything is applied.
