@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "config/host_ini.h"
 #include "faults/hardening.h"
-#include "faults/sweep_files.h"
+#include "faults/sweep_common.h"
 #include "report/changes.h"
 #include "report/sample_machine.h"
 #include "support/iat_faults_win32.h"
@@ -47,16 +46,6 @@ std::string Upper(std::string s) {
 
 bool Below(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '\\';
-}
-
-std::string Hex(const std::vector<unsigned char>& bytes) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : bytes) {
-    snprintf(b, sizeof b, "%02x", c);
-    out += b;
-  }
-  return out;
 }
 
 // The keys below these, with their values, as text.
@@ -154,27 +143,9 @@ void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, Out
   o->groups["bookmarks"] = bookmarks;
   const std::string delivered = FileText(kDelivered);
   o->groups["delivered"] = !Machine::Exists(kDelivered) ? "removed" : delivered.empty() ? "emptied" : "present";
-  std::string record, choice = "<missing>";
-  for (const hardening::IniEntry& e : hardening::IniEntries(FileText(m.hostIni))) {
-    if (e.section == "User Information" && e.key == "USERCHOICE") {
-      choice = e.value;
-    } else if (e.key == "ENCRYPT_REGPASSWORD" && !e.value.empty()) {
-      // Scrambled with the clock's second: compared as the password it gives back.
-      std::string clear(e.value.size() - 1, '\0');
-      ScrambleBytes((const unsigned char*)e.value.data() + 1, (unsigned char*)&clear[0], e.value[0] - 33,
-                    (int)clear.size());
-      record += "[" + e.section + "] " + e.key + " unscrambled=" + clear + "\n";
-    } else {
-      record += "[" + e.section + "] " + e.key + "=" + e.value + "\n";
-    }
-  }
-  o->groups["record"] = record;
-  o->groups["choice"] = choice;
+  sweep::RecordGroups(FileText(m.hostIni), &o->groups);
   o->groups["windows-ini"] = FileText(machine.WindowsDir() + "\\hostcfg.ini");
-  std::string entries;
-  for (const krnhtest::PbEntry& e : book.Entries())
-    entries += e.name + " " + Hex(e.entry) + (e.hasDialParams ? " " + Hex(e.dialParams) : "") + "\n";
-  o->groups["entry"] = entries;
+  o->groups["entry"] = sweep::EntryGroup(book);
   o->groups["browser"] = Keys({{HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer"},
                                {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Mail and News"},
                                {HKEY_CURRENT_USER, "Software\\Netscape"},
@@ -440,34 +411,23 @@ class Phases {
   std::string error_;
 };
 
-// The groups a failure in a step may change; every other group must come out as after
-// the clean run. `lost` is a failure that can cost the read any line of the file: an
-// allocation or a read error.
-std::set<std::string> MayChange(const std::string& phase, bool lost) {
-  const std::set<std::string> account = {"record", "choice", "windows-ini", "entry", "browser"};
+// The plug-in layer's own steps, around the run's: taking the window over may cost the
+// window and show a box, giving it back may cost the window.
+std::set<std::string> StepMayChange(const std::string& phase, sweep::Kind kind) {
   if (phase == "plugin-start") return {"window", "boxes"};
   if (phase == "plugin-end") return {"window"};
-  if (phase == "load-bookmarks" || phase == "finish-bookmarks") return {"bookmarks"};
-  if (phase == "host-paths" || phase == "host-ini-path") return account;
-  if (phase == "read") {
-    if (lost) {
-      std::set<std::string> all(kGroups, kGroups + sizeof kGroups / sizeof *kGroups);
-      all.erase("windows-ini");
-      all.erase("window");
-      return all;
-    }
-    return {"bookmarks", "delivered"};
-  }
-  if (phase == "registered") return {"record", "entry", "browser"};
-  // The access number is read here too, and goes into the dial-up entry.
-  if (phase == "record") return {"record", "entry"};
-  if (phase == "dialup") return {"entry", "boxes"};
-  if (phase == "browser") return {"browser"};
-  if (phase == "choice") return {"choice"};
-  if (phase == "autodial") return {"autodial"};
-  if (phase == "close") return {"close"};
-  ADD_FAILURE() << "no such step " << phase;
-  return {};
+  return sweep::MayChange(phase, kind);
+}
+
+// What kind of failure a call's is. A read error, like an allocation, can cost the read
+// any line of the file.
+sweep::Kind KindOf(const faults::Call& c) {
+  if (IsAllocation(c) || Is(c, "getc")) return sweep::kAllocs;
+  // A close is one of the stream's writes when it was opened to write.
+  const bool written = c.subject.size() < 2 || c.subject.compare(c.subject.size() - 2, 2, " r") != 0;
+  if (Is(c, "vfprintf") || (Is(c, "fclose") && written)) return sweep::kStreams;
+  if (std::string(c.name).compare(0, 3, "Ras") == 0) return sweep::kPhoneBook;
+  return sweep::kCalls;
 }
 
 struct SweepCase {
@@ -494,6 +454,7 @@ class ImportSweep : public ::testing::TestWithParam<SweepCase> {
       krnhtest::PhoneBook book;
       ObserveMachine(machine, book, &initial_);
       initial_.groups["close"] = "open";
+      initial_.groups["window"] = clean_.outcome.groups.at("window");
     }
     const Outcome& o = clean_.outcome;
     ASSERT_TRUE(o.stray.empty()) << "the clean run itself writes outside its targets: " << o.stray.front();
@@ -511,35 +472,16 @@ class ImportSweep : public ::testing::TestWithParam<SweepCase> {
 
   void Expect(const RunResult& r, long n, const std::string& what) {
     const std::string phase = phases_->Of(n);
-    const faults::Call& failed = clean_.log[(size_t)n - 1];
-    const bool lost = IsAllocation(failed) || Is(failed, "getc");
     const bool unread = n == phases_->First("read");
     const Outcome& o = r.outcome;
     EXPECT_TRUE(o.stray.empty()) << what << ": " << o.stray.front();
     EXPECT_TRUE(o.openKeys.empty()) << what << ": key handle left open: " << o.openKeys.front();
     EXPECT_TRUE(o.openStreams.empty()) << what << ": stream left open: " << o.openStreams.front();
-    // Once read, the file with the password in it never stays as it came.
-    if (!unread) EXPECT_NE(o.groups.at("delivered"), "present") << what << ": the delivered file keeps its text";
-    const std::set<std::string> may = MayChange(phase, lost);
-    for (const char* g : kGroups) {
-      // The delivered file that cannot be opened ends the run before anything is applied.
-      if (unread && std::string(g) != "window") {
-        EXPECT_EQ(o.groups.at(g), initial_.groups.at(g)) << what << ": the unread file still changed " << g;
-        continue;
-      }
-      if (may.count(g)) continue;
-      EXPECT_EQ(o.groups.at(g), clean_.outcome.groups.at(g))
-          << what << " (in step " << phase << ") changed the effects of another step: " << g;
-    }
-    // A record that lost its directory goes where the profile functions put a bare name.
-    if (!unread && o.groups.at("choice") != clean_.outcome.groups.at("choice") && may.count("windows-ini") &&
-        o.groups.at("windows-ini") != "<none>") {
-      bool found = false;
-      for (const hardening::IniEntry& e : hardening::IniEntries(o.groups.at("windows-ini")))
-        found = found || (e.key == "USERCHOICE" && e.value == clean_.outcome.groups.at("choice"));
-      EXPECT_TRUE(found) << what << ": the user choice went nowhere";
-    }
+    sweep::ExpectEffects(o.groups, clean_.outcome.groups, initial_.groups, StepMayChange(phase, KindOf(n)), unread,
+                         !unread, what, phase);
   }
+
+  sweep::Kind KindOf(long n) const { return ::KindOf(clean_.log[(size_t)n - 1]); }
 
   RunResult clean_;
   Outcome initial_;
@@ -554,7 +496,7 @@ TEST_P(ImportSweep, EveryImportedCallFailing) {
   std::map<std::string, int> byName;
   for (long n = 1; n <= calls; ++n) {
     const faults::Call& expected = clean_.log[(size_t)n - 1];
-    const RunResult r = RunOnce(GetParam().file, n, MayChange(phases_->Of(n), false).count("windows-ini") > 0);
+    const RunResult r = RunOnce(GetParam().file, n, StepMayChange(phases_->Of(n), KindOf(n)).count("windows-ini") > 0);
     const std::string what = "call " + std::to_string(n) + " " + expected.name + "(" + expected.subject + ")";
     ASSERT_FALSE(r.crashed) << what << " crashed the module: " << r.crash;
     ASSERT_TRUE(r.loaded) << r.loadError;
@@ -596,8 +538,8 @@ TEST_P(ImportSweep, EveryImportedCallFailing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ImportSweep,
-                         ::testing::Values(SweepCase{"AddUser", sweepfiles::kRichFile, false},
-                                           SweepCase{"Cancel", sweepfiles::kCancelFile, true}),
+                         ::testing::Values(SweepCase{"AddUser", sweep::kRichFile, false},
+                                           SweepCase{"Cancel", sweep::kCancelFile, true}),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "dialup/dialup.h"
 #include "faults/alloc_hook.h"
 #include "faults/hardening.h"
-#include "faults/sweep_files.h"
+#include "faults/sweep_common.h"
 #include "report/sample_machine.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
@@ -40,8 +40,8 @@ const char kDelivered[] = "C:\\Download\\signup.acf";
 const char kEntryName[] = "Kestrune Network";
 const char kWindowsHostIni[] = "C:\\WINDOWS\\hostcfg.ini";
 
-using sweepfiles::kCancelFile;
-using sweepfiles::kRichFile;
+using sweep::kCancelFile;
+using sweep::kRichFile;
 
 // What one run left behind, in groups of effects that belong to one step each.
 struct Outcome {
@@ -52,9 +52,6 @@ struct Outcome {
   int openFilesDelta = 0;
 };
 
-const char* const kGroups[] = {"bookmarks", "delivered", "record", "choice", "windows-ini",
-                               "entry",     "browser",   "autodial", "close", "boxes"};
-
 std::string KeysBelow(const hardening::Snapshot& s, const std::vector<std::string>& prefixes) {
   std::string out;
   for (const auto& k : s.keys) {
@@ -63,16 +60,6 @@ std::string KeysBelow(const hardening::Snapshot& s, const std::vector<std::strin
     if (!in) continue;
     out += "[" + k.first + "]\n";
     for (const std::string& v : k.second) out += v + "\n";
-  }
-  return out;
-}
-
-std::string Hex(const std::vector<unsigned char>& bytes) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : bytes) {
-    snprintf(b, sizeof b, "%02x", c);
-    out += b;
   }
   return out;
 }
@@ -103,27 +90,9 @@ Outcome Observe(const hardening::Snapshot& before, int filesBefore, const krnhte
   o.groups["bookmarks"] = bookmarks;
   const std::string delivered = file(kDelivered);
   o.groups["delivered"] = delivered == "<none>" ? "removed" : delivered.empty() ? "emptied" : "present";
-  std::string record, choice = "<missing>";
-  for (const hardening::IniEntry& e : hardening::IniEntries(file(m.hostIni))) {
-    if (e.section == "User Information" && e.key == "USERCHOICE") {
-      choice = e.value;
-    } else if (e.key == "ENCRYPT_REGPASSWORD" && !e.value.empty()) {
-      // Scrambled with the clock's second: compared as the password it gives back.
-      std::string clear(e.value.size() - 1, '\0');
-      ScrambleBytes((const unsigned char*)e.value.data() + 1, (unsigned char*)&clear[0], e.value[0] - 33,
-                    (int)clear.size());
-      record += "[" + e.section + "] " + e.key + " unscrambled=" + clear + "\n";
-    } else {
-      record += "[" + e.section + "] " + e.key + "=" + e.value + "\n";
-    }
-  }
-  o.groups["record"] = record;
-  o.groups["choice"] = choice;
+  sweep::RecordGroups(file(m.hostIni), &o.groups);
   o.groups["windows-ini"] = file(kWindowsHostIni);
-  std::string entries;
-  for (const krnhtest::PbEntry& e : book.Entries())
-    entries += e.name + " " + Hex(e.entry) + (e.hasDialParams ? " " + Hex(e.dialParams) : "") + "\n";
-  o.groups["entry"] = entries;
+  o.groups["entry"] = sweep::EntryGroup(book);
   o.groups["browser"] = KeysBelow(o.snapshot, {"HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET EXPLORER",
                                                "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET MAIL AND NEWS",
                                                "HKEY_CURRENT_USER\\SOFTWARE\\NETSCAPE", "HKEY_USERS\\SOFTWARE"});
@@ -235,7 +204,11 @@ RunResult RunOnce(const std::string& file, const Fault& fault, bool windowsIniAl
 // The run's steps, made one by one as the run makes them, to learn which calls and
 // allocations belong to which step. The sweep checks that together they make exactly
 // the run's sequence of calls.
-enum Kind { kCalls, kAllocs, kStreams, kPhoneBook };
+using sweep::Kind;
+using sweep::kAllocs;
+using sweep::kCalls;
+using sweep::kPhoneBook;
+using sweep::kStreams;
 
 struct Phase {
   std::string name;
@@ -313,40 +286,6 @@ std::vector<Phase> StepByStep(const std::string& file) {
   return phases;
 }
 
-// The groups a failure in a step may change; every other group must come out as after
-// the clean run. A lost host directory makes the record the Windows directory's and,
-// since that file holds no registration state, leaves the account steps out; so does a
-// failed read of the registration state.
-std::set<std::string> MayChange(const std::string& phase, Kind kind) {
-  const bool allocation = kind == kAllocs;
-  // A stream writes bookmarks and shortcuts only; a phone-book call touches the entry.
-  if (kind == kStreams) return {"bookmarks"};
-  if (kind == kPhoneBook) return {"entry"};
-  const std::set<std::string> account = {"record", "choice", "windows-ini", "entry", "browser"};
-  if (phase == "load-bookmarks" || phase == "finish-bookmarks") return {"bookmarks"};
-  if (phase == "host-paths" || phase == "host-ini-path") return account;
-  if (phase == "read") {
-    // A line lost to an exhausted heap can be any line, the mode line included; the host
-    // INI file stays where it is.
-    if (allocation) {
-      std::set<std::string> all(kGroups, kGroups + sizeof kGroups / sizeof *kGroups);
-      all.erase("windows-ini");
-      return all;
-    }
-    return {"bookmarks", "delivered"};
-  }
-  if (phase == "registered") return {"record", "entry", "browser"};
-  // The access number is read here too, and goes into the dial-up entry.
-  if (phase == "record") return {"record", "entry"};
-  if (phase == "dialup") return {"entry", "boxes"};
-  if (phase == "browser") return {"browser"};
-  if (phase == "choice") return {"choice"};
-  if (phase == "autodial") return {"autodial"};
-  if (phase == "close") return {"close"};
-  ADD_FAILURE() << "no such step " << phase;
-  return {};
-}
-
 struct SweepCase {
   const char* name;
   const char* file;
@@ -406,28 +345,8 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     // A file the run read never stays with its password in it. (One it could not open, for
     // want of memory, is not read, and the run changes nothing at all.)
     const bool opened = !fileUnread && !(kind == kAllocs && o.groups == initial_.groups);
-    if (opened) {
-      EXPECT_NE(o.groups.at("delivered"), "present") << what << ": the delivered file kept its text";
-    }
-    // The delivered file that cannot be opened ends the run before anything is applied.
-    const std::set<std::string> may = MayChange(phase, kind);
-    for (const char* g : kGroups) {
-      if (fileUnread) {
-        EXPECT_EQ(o.groups.at(g), initial_.groups.at(g)) << what << ": the unread file still changed " << g;
-        continue;
-      }
-      if (may.count(g)) continue;
-      EXPECT_EQ(o.groups.at(g), clean_.outcome.groups.at(g))
-          << what << " (in step " << phase << ") changed the effects of another step: " << g;
-    }
-    // A record that lost its directory goes where the profile functions put a bare name.
-    if (!fileUnread && o.groups.at("choice") != clean_.outcome.groups.at("choice") && may.count("windows-ini") &&
-        o.groups.at("windows-ini") != "<none>") {
-      bool found = false;
-      for (const hardening::IniEntry& e : hardening::IniEntries(o.groups.at("windows-ini")))
-        found = found || (e.key == "USERCHOICE" && e.value == clean_.outcome.groups.at("choice"));
-      EXPECT_TRUE(found) << what << ": the user choice went nowhere";
-    }
+    sweep::ExpectEffects(o.groups, clean_.outcome.groups, initial_.groups, sweep::MayChange(phase, kind), fileUnread,
+                         opened, what, phase);
   }
 
   RunResult clean_;
@@ -441,7 +360,7 @@ TEST_P(FaultSweep, HostOnly_EveryPlatformCallFailing) {
     const std::string phase = PhaseOf(n, kCalls);
     Fault fault;
     fault.call = n;
-    const RunResult r = RunOnce(GetParam().file, fault, MayChange(phase, kCalls).count("windows-ini") > 0);
+    const RunResult r = RunOnce(GetParam().file, fault, sweep::MayChange(phase, kCalls).count("windows-ini") > 0);
     ASSERT_EQ(r.failedName, clean_.names[(size_t)n - 1]) << "call " << n << " is another call than in the clean run";
     const std::string what = "call " + std::to_string(n) + " " + r.failedName;
     if (n == OpeningCall()) {
@@ -462,7 +381,7 @@ TEST_P(FaultSweep, HostOnly_EveryAllocationFailing) {
     const std::string phase = PhaseOf(n, kAllocs);
     Fault fault;
     fault.alloc = n;
-    const RunResult r = RunOnce(GetParam().file, fault, MayChange(phase, kAllocs).count("windows-ini") > 0);
+    const RunResult r = RunOnce(GetParam().file, fault, sweep::MayChange(phase, kAllocs).count("windows-ini") > 0);
     Expect(r, "allocation " + std::to_string(n), phase, kAllocs, false);
     if (HasFailure()) break;
   }

@@ -254,7 +254,7 @@ ReallocFn real_realloc;
 
 FILE* Opened(FILE* stream, const char* path, const char* mode, const char* by) {
   if (!stream) return nullptr;
-  g_openStreams[stream] = FullPath(path);
+  g_openStreams[stream] = FullPath(path) + " " + Text(mode);
   if (WritingMode(mode)) Changed(Change::kFile, FullPath(path), by);
   return stream;
 }

@@ -22,7 +22,8 @@ namespace importfaults {
 // One counted call, in the order the module made them.
 struct Call {
   const char* name;     // the import's name: "RegOpenKeyExA", "fopen", "RasDeleteEntry"
-  std::string subject;  // what it was asked for: key name, file path and mode, profile key
+  std::string subject;  // what it was asked for: key name, file path and mode (a stream's
+                        // for its writes and close), profile key
   bool failed;          // this was the call made to fail
 };
 
@@ -45,7 +46,7 @@ const std::vector<Call>& Log();
 const std::vector<Change>& Changes();
 // Key handles the module opened or created and has not closed, by key name.
 std::vector<std::string> OpenKeys();
-// Streams the module opened and has not closed, by path.
+// Streams the module opened and has not closed, by path and mode ("C:\X.URL w").
 std::vector<std::string> OpenStreams();
 
 // The names of every function a sweep fails, and of those let through uncounted.
