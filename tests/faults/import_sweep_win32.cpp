@@ -48,26 +48,14 @@ bool Below(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '\\';
 }
 
-// The keys below these, with their values, as text.
-std::string Keys(const std::vector<std::pair<HKEY, std::string>>& keys) {
-  krnh::RegState state;
-  for (const auto& k : keys) krnh::DumpKey(k.first, k.second, state);
-  std::string out;
-  for (const auto& key : state) {
-    out += "[" + key.first + "]\n";
-    for (const auto& v : key.second) out += v.first + "=" + krnh::FormatValue(v.second) + "\n";
-  }
-  return out;
-}
-
 std::string FileText(const std::string& path) {
   std::string bytes;
   return Machine::ReadFile(path, &bytes) ? bytes : std::string("<none>");
 }
 
 // Files as hardening's snapshot holds them under Wine: directories as "<dir>", files by
-// size and time.
-void ListFolder(const std::string& dir, bool recursive, std::map<std::string, std::string>* out) {
+// size and time; or, for the files every run's preparation writes again, by their bytes.
+void ListFolder(const std::string& dir, bool recursive, bool byBytes, std::map<std::string, std::string>* out) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -77,7 +65,9 @@ void ListFolder(const std::string& dir, bool recursive, std::map<std::string, st
     const std::string child = dir + "\\" + name;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       (*out)[Upper(child)] = "<dir>";
-      if (recursive) ListFolder(child, true, out);
+      if (recursive) ListFolder(child, true, byBytes, out);
+    } else if (byBytes) {
+      (*out)[Upper(child)] = FileText(child);
     } else {
       char stamp[64];
       snprintf(stamp, sizeof stamp, "%lu:%lu:%lu", (unsigned long)fd.nFileSizeLow,
@@ -135,7 +125,8 @@ struct Outcome {
 const char* const kGroups[] = {"window",  "bookmarks", "delivered", "record", "choice",    "windows-ini",
                                "entry",   "browser",   "autodial",  "close",  "boxes"};
 
-void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, Outcome* o) {
+void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, const hardening::Snapshot& around,
+                    Outcome* o) {
   const krnh::SampleMachine m = Layout();
   std::string bookmarks = FileText(m.bookmarkFile) + "\n-- Favorites --\n";
   for (const std::string& f : Machine::ListTree(m.favorites))
@@ -146,19 +137,7 @@ void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, Out
   sweep::RecordGroups(FileText(m.hostIni), &o->groups);
   o->groups["windows-ini"] = FileText(machine.WindowsDir() + "\\hostcfg.ini");
   o->groups["entry"] = sweep::EntryGroup(book);
-  o->groups["browser"] = Keys({{HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer"},
-                               {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Mail and News"},
-                               {HKEY_CURRENT_USER, "Software\\Netscape"},
-                               {HKEY_USERS, "Software"}});
-  // Internet Settings by its own values: Wine keeps a few hundred zone values below it.
-  std::map<std::string, std::set<std::string>> settings;
-  ListKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", &settings);
-  std::string autodial = Keys({{HKEY_CURRENT_USER, "RemoteAccess"},
-                               {HKEY_USERS, ".Default\\RemoteAccess"},
-                               {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial"}});
-  for (const auto& k : settings)
-    for (const std::string& v : k.second) autodial += k.first + " " + v + "\n";
-  o->groups["autodial"] = autodial;
+  sweep::RegistryGroups(around, &o->groups);
   std::string boxes;
   for (const krnhtest::BoxRecord& b : machine.MessageBoxes()) boxes += b.text + "\n";
   o->groups["boxes"] = boxes;
@@ -167,15 +146,17 @@ void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, Out
 // The whole machine takes a few hundred milliseconds to capture under Wine, so each run
 // captures what lies around its targets: the scratch folder, the folders a relative or
 // bare name would land in, and the keys the run writes with their parents' other
-// children. The whole machine is compared once around each sweep.
+// children. Every run starts from the same machine, so that is captured once; the whole
+// machine is compared once around each sweep.
 hardening::Snapshot Around(const std::string& windowsDir) {
   hardening::Snapshot s;
-  ListFolder(kRoot, true, &s.files);
-  ListFolder("C:", false, &s.files);
-  ListFolder(windowsDir, false, &s.files);
+  ListFolder(kRoot, true, true, &s.files);
+  ListFolder("C:", false, false, &s.files);
+  ListFolder(windowsDir, false, false, &s.files);
+  s.files[Upper(windowsDir + "\\win.ini")] = FileText(windowsDir + "\\win.ini");
   char cwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof cwd, cwd);
-  ListFolder(cwd, false, &s.files);
+  ListFolder(cwd, false, false, &s.files);
   const struct {
     HKEY root;
     const char* path;
@@ -286,14 +267,19 @@ void DriveBrowser(void* arg) {
   delete browser;
 }
 
-RunResult RunOnce(const std::string& file, long failAt, bool windowsIniAllowed = false) {
-  RunResult r;
-  Machine machine;
+// The sample machine with the file delivered, as every run finds it.
+void Prepare(const std::string& file) {
   EXPECT_TRUE(krnh::PrepareMachine(Layout()));
   EXPECT_TRUE(Machine::MakeDirs(std::string(kRoot) + "\\download"));
   EXPECT_TRUE(Machine::WriteFile(kDelivered, file));
+}
+
+RunResult RunOnce(const std::string& file, long failAt, const hardening::Snapshot& before,
+                  bool windowsIniAllowed = false) {
+  RunResult r;
+  Machine machine;
+  Prepare(file);
   krnhtest::PhoneBook book;
-  const hardening::Snapshot before = Around(machine.WindowsDir());
 
   Drive d{failAt, &r, std::string(), false};
   r.crashed = !faults::RunGuarded(DriveBrowser, &d, kRunSeconds,
@@ -309,8 +295,9 @@ RunResult RunOnce(const std::string& file, long failAt, bool windowsIniAllowed =
   hardening::Targets targets = hardening::TargetsOf(Layout(), {kDelivered});
   if (windowsIniAllowed) targets.files.push_back(machine.WindowsDir() + "\\hostcfg.ini");
   o.stray = StrayCalls(targets);
-  for (const std::string& s : Stray(before, Around(machine.WindowsDir()), targets)) o.stray.push_back(s);
-  ObserveMachine(machine, book, &o);
+  const hardening::Snapshot after = Around(machine.WindowsDir());
+  for (const std::string& s : Stray(before, after, targets)) o.stray.push_back(s);
+  ObserveMachine(machine, book, after, &o);
   o.groups["window"] = d.window;
   o.groups["close"] = d.closed ? "closed" : "open";
   return r;
@@ -442,20 +429,20 @@ class ImportSweep : public ::testing::TestWithParam<SweepCase> {
  protected:
   void SetUp() override {
     if (!getenv("KRNH_DLL")) GTEST_SKIP() << "KRNH_DLL names the module file to load";
-    clean_ = RunOnce(GetParam().file, 0);
-    ASSERT_FALSE(clean_.crashed) << clean_.crash;
-    ASSERT_TRUE(clean_.loaded) << clean_.loadError;
-    // The machine as the run found it, for a file that was never read.
+    // The machine as every run finds it; its effects as a file that was never read leaves them.
     {
       Machine machine;
-      ASSERT_TRUE(krnh::PrepareMachine(Layout()));
-      ASSERT_TRUE(Machine::MakeDirs(std::string(kRoot) + "\\download"));
-      ASSERT_TRUE(Machine::WriteFile(kDelivered, GetParam().file));
+      Prepare(GetParam().file);
+      ASSERT_FALSE(HasFailure());
       krnhtest::PhoneBook book;
-      ObserveMachine(machine, book, &initial_);
+      before_ = Around(machine.WindowsDir());
+      ObserveMachine(machine, book, before_, &initial_);
       initial_.groups["close"] = "open";
-      initial_.groups["window"] = clean_.outcome.groups.at("window");
     }
+    clean_ = RunOnce(GetParam().file, 0, before_);
+    ASSERT_FALSE(clean_.crashed) << clean_.crash;
+    ASSERT_TRUE(clean_.loaded) << clean_.loadError;
+    initial_.groups["window"] = clean_.outcome.groups.at("window");
     const Outcome& o = clean_.outcome;
     ASSERT_TRUE(o.stray.empty()) << "the clean run itself writes outside its targets: " << o.stray.front();
     ASSERT_TRUE(o.openKeys.empty()) << o.openKeys.front();
@@ -483,6 +470,7 @@ class ImportSweep : public ::testing::TestWithParam<SweepCase> {
 
   sweep::Kind KindOf(long n) const { return ::KindOf(clean_.log[(size_t)n - 1]); }
 
+  hardening::Snapshot before_;
   RunResult clean_;
   Outcome initial_;
   std::unique_ptr<Phases> phases_;
@@ -496,7 +484,8 @@ TEST_P(ImportSweep, EveryImportedCallFailing) {
   std::map<std::string, int> byName;
   for (long n = 1; n <= calls; ++n) {
     const faults::Call& expected = clean_.log[(size_t)n - 1];
-    const RunResult r = RunOnce(GetParam().file, n, StepMayChange(phases_->Of(n), KindOf(n)).count("windows-ini") > 0);
+    const RunResult r =
+        RunOnce(GetParam().file, n, before_, StepMayChange(phases_->Of(n), KindOf(n)).count("windows-ini") > 0);
     const std::string what = "call " + std::to_string(n) + " " + expected.name + "(" + expected.subject + ")";
     ASSERT_FALSE(r.crashed) << what << " crashed the module: " << r.crash;
     ASSERT_TRUE(r.loaded) << r.loadError;

@@ -39,7 +39,29 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
   return out;
 }
 
+std::string KeysBelow(const hardening::Snapshot& s, const std::vector<std::string>& prefixes) {
+  std::string out;
+  for (const auto& k : s.keys) {
+    bool in = false;
+    for (const std::string& p : prefixes) in = in || k.first == p || k.first.compare(0, p.size() + 1, p + "\\") == 0;
+    if (!in) continue;
+    out += "[" + k.first + "]\n";
+    for (const std::string& v : k.second) out += v + "\n";
+  }
+  return out;
+}
+
 }  // namespace
+
+void RegistryGroups(const hardening::Snapshot& snapshot, Groups* groups) {
+  (*groups)["browser"] = KeysBelow(snapshot, {"HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET EXPLORER",
+                                              "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET MAIL AND NEWS",
+                                              "HKEY_CURRENT_USER\\SOFTWARE\\NETSCAPE", "HKEY_USERS\\SOFTWARE"});
+  (*groups)["autodial"] =
+      KeysBelow(snapshot, {"HKEY_CURRENT_USER\\REMOTEACCESS", "HKEY_USERS\\.DEFAULT\\REMOTEACCESS",
+                           "HKEY_LOCAL_MACHINE\\SYSTEM\\CURRENTCONTROLSET\\SERVICES\\WINSOCK\\AUTODIAL",
+                           "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\INTERNET SETTINGS"});
+}
 
 std::string EntryGroup(const krnhtest::PhoneBook& book) {
   std::string entries;

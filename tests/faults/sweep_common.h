@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "faults/hardening.h"
 #include "support/phonebook.h"
 
 namespace sweep {
@@ -58,6 +59,9 @@ using Groups = std::map<std::string, std::string>;
 // password compared as what it unscrambles to (it is scrambled with the clock's second),
 // the user choice apart ("<missing>" when there is none).
 void RecordGroups(const std::string& hostIniText, Groups* groups);
+// "browser" and "autodial": the keys of the browsers and the mail client, and those of
+// dial-up networking and its switch, as the snapshot holds them.
+void RegistryGroups(const hardening::Snapshot& snapshot, Groups* groups);
 // "entry": the phone book's entries with their bytes.
 std::string EntryGroup(const krnhtest::PhoneBook& book);
 

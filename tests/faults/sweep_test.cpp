@@ -52,18 +52,6 @@ struct Outcome {
   int openFilesDelta = 0;
 };
 
-std::string KeysBelow(const hardening::Snapshot& s, const std::vector<std::string>& prefixes) {
-  std::string out;
-  for (const auto& k : s.keys) {
-    bool in = false;
-    for (const std::string& p : prefixes) in = in || k.first == p || k.first.compare(0, p.size() + 1, p + "\\") == 0;
-    if (!in) continue;
-    out += "[" + k.first + "]\n";
-    for (const std::string& v : k.second) out += v + "\n";
-  }
-  return out;
-}
-
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = (char)(c - 32);
@@ -93,13 +81,7 @@ Outcome Observe(const hardening::Snapshot& before, int filesBefore, const krnhte
   sweep::RecordGroups(file(m.hostIni), &o.groups);
   o.groups["windows-ini"] = file(kWindowsHostIni);
   o.groups["entry"] = sweep::EntryGroup(book);
-  o.groups["browser"] = KeysBelow(o.snapshot, {"HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET EXPLORER",
-                                               "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET MAIL AND NEWS",
-                                               "HKEY_CURRENT_USER\\SOFTWARE\\NETSCAPE", "HKEY_USERS\\SOFTWARE"});
-  o.groups["autodial"] = KeysBelow(
-      o.snapshot, {"HKEY_CURRENT_USER\\REMOTEACCESS", "HKEY_USERS\\.DEFAULT\\REMOTEACCESS",
-                   "HKEY_LOCAL_MACHINE\\SYSTEM\\CURRENTCONTROLSET\\SERVICES\\WINSOCK\\AUTODIAL",
-                   "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\INTERNET SETTINGS"});
+  sweep::RegistryGroups(o.snapshot, &o.groups);
   std::string posted;
   for (const winsim::PostedMessage& p : winsim::PostedMessages())
     posted += (p.hwnd == browser ? std::string("browser") : "another window") + ":" + std::to_string(p.message) + "\n";

@@ -509,10 +509,9 @@ struct Wrapped {
   const char* name;
   void* wrapper;
   void** real;
-  bool counted;
 };
 
-#define KRNH_WRAP(library, name, wrapper) {library, #name, (void*)wrapper, (void**)&real_##name, true}
+#define KRNH_WRAP(library, name, wrapper) {library, #name, (void*)wrapper, (void**)&real_##name}
 
 const Wrapped kImports[] = {
     KRNH_WRAP("advapi32.dll", RegOpenKeyA, W_RegOpenKeyA),
@@ -520,7 +519,7 @@ const Wrapped kImports[] = {
     KRNH_WRAP("advapi32.dll", RegCreateKeyA, W_RegCreateKeyA),
     KRNH_WRAP("advapi32.dll", RegQueryValueExA, W_RegQueryValueExA),
     KRNH_WRAP("advapi32.dll", RegSetValueExA, W_RegSetValueExA),
-    {"advapi32.dll", "RegCloseKey", (void*)W_RegCloseKey, (void**)&real_RegCloseKey, false},
+    KRNH_WRAP("advapi32.dll", RegCloseKey, W_RegCloseKey),
     KRNH_WRAP("kernel32.dll", GetFileAttributesA, W_GetFileAttributesA),
     KRNH_WRAP("kernel32.dll", SetFileAttributesA, W_SetFileAttributesA),
     KRNH_WRAP("kernel32.dll", GetPrivateProfileStringA, W_GetPrivateProfileStringA),
@@ -529,11 +528,11 @@ const Wrapped kImports[] = {
     KRNH_WRAP("kernel32.dll", LoadLibraryA, W_LoadLibraryA),
     KRNH_WRAP("kernel32.dll", GetProcAddress, W_GetProcAddress),
     KRNH_WRAP("msvcrt.dll", fopen, W_fopen),
-    {"msvcrt.dll", "_fsopen", (void*)W_fsopen, (void**)&real_fsopen, true},
+    {"msvcrt.dll", "_fsopen", (void*)W_fsopen, (void**)&real_fsopen},
     KRNH_WRAP("msvcrt.dll", fclose, W_fclose),
     KRNH_WRAP("msvcrt.dll", getc, W_getc),
     KRNH_WRAP("msvcrt.dll", vfprintf, W_vfprintf),
-    {"msvcrt.dll", "_mkdir", (void*)W_mkdir, (void**)&real_mkdir, true},
+    {"msvcrt.dll", "_mkdir", (void*)W_mkdir, (void**)&real_mkdir},
     KRNH_WRAP("msvcrt.dll", remove, W_remove),
     KRNH_WRAP("msvcrt.dll", malloc, W_malloc),
     KRNH_WRAP("msvcrt.dll", calloc, W_calloc),
@@ -703,21 +702,6 @@ std::vector<std::string> OpenKeys() {
 std::vector<std::string> OpenStreams() {
   std::vector<std::string> out;
   for (const auto& s : g_openStreams) out.push_back(s.second);
-  return out;
-}
-
-std::vector<std::string> CountedNames() {
-  std::vector<std::string> out;
-  for (const Wrapped& w : kImports)
-    if (w.counted) out.push_back(w.name);
-  for (const Wrapped& w : kLookedUp) out.push_back(w.name);
-  return out;
-}
-
-std::vector<std::string> UncountedNames() {
-  std::vector<std::string> out(kInfallible, kInfallible + sizeof kInfallible / sizeof *kInfallible);
-  for (const Wrapped& w : kImports)
-    if (!w.counted) out.push_back(w.name);
   return out;
 }
 

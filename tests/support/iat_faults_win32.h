@@ -49,10 +49,6 @@ std::vector<std::string> OpenKeys();
 // Streams the module opened and has not closed, by path and mode ("C:\X.URL w").
 std::vector<std::string> OpenStreams();
 
-// The names of every function a sweep fails, and of those let through uncounted.
-std::vector<std::string> CountedNames();
-std::vector<std::string> UncountedNames();
-
 // Runs fn with a guard: an access violation or another fatal processor exception inside
 // it comes back here as false with its description in *crash (the state it leaves is
 // lost: the caller is expected to stop); a run that takes longer than `seconds` ends the
