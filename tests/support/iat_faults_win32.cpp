@@ -565,11 +565,11 @@ const Wrapped kLookedUp[] = {
 // Imports that cannot fail, or whose failure is no fault of the module's: closing,
 // freeing, the string functions, the clock, the window procedures it passes messages on to.
 const char* const kInfallible[] = {
-    "FreeLibrary", "_vsnprintf",      "free",           "strchr",        "strcmp",      "strcspn",
-    "strlen",      "strpbrk",         "strstr",         "time",          "CallWindowProcA", "DefWindowProcA",
-    "EndPaint",    "GetDesktopWindow", "IsWindow",
+    "FreeLibrary", "_vsnprintf", "free", "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time",
+    "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetDesktopWindow", "IsWindow",
 };
 
+// The module keeps the pointers of the one library it settles on, the last it looked in.
 FARPROC WINAPI W_GetProcAddress(HMODULE module, LPCSTR name) {
   const bool byName = (uintptr_t)name >= 0x10000;
   if (Counted("GetProcAddress", byName ? std::string(name) : "#" + std::to_string((uintptr_t)name))) {
