@@ -54,8 +54,9 @@ std::string FileText(const std::string& path) {
 }
 
 // Files as hardening's snapshot holds them under Wine: directories as "<dir>", files by
-// size and time; or, for the files every run's preparation writes again, by their bytes.
-void ListFolder(const std::string& dir, bool recursive, bool byBytes, std::map<std::string, std::string>* out) {
+// size and time; or by size alone, for a folder whose files every run's preparation
+// writes anew (the scratch folder: all it holds besides folders are the run's targets).
+void ListFolder(const std::string& dir, bool recursive, bool sizeOnly, std::map<std::string, std::string>* out) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -65,13 +66,12 @@ void ListFolder(const std::string& dir, bool recursive, bool byBytes, std::map<s
     const std::string child = dir + "\\" + name;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       (*out)[Upper(child)] = "<dir>";
-      if (recursive) ListFolder(child, true, byBytes, out);
-    } else if (byBytes) {
-      (*out)[Upper(child)] = FileText(child);
+      if (recursive) ListFolder(child, true, sizeOnly, out);
     } else {
       char stamp[64];
       snprintf(stamp, sizeof stamp, "%lu:%lu:%lu", (unsigned long)fd.nFileSizeLow,
-               (unsigned long)fd.ftLastWriteTime.dwHighDateTime, (unsigned long)fd.ftLastWriteTime.dwLowDateTime);
+               sizeOnly ? 0ul : (unsigned long)fd.ftLastWriteTime.dwHighDateTime,
+               sizeOnly ? 0ul : (unsigned long)fd.ftLastWriteTime.dwLowDateTime);
       (*out)[Upper(child)] = stamp;
     }
   } while (FindNextFileA(h, &fd));
@@ -153,6 +153,7 @@ hardening::Snapshot Around(const std::string& windowsDir) {
   ListFolder(kRoot, true, true, &s.files);
   ListFolder("C:", false, false, &s.files);
   ListFolder(windowsDir, false, false, &s.files);
+  // Written anew by the preparation too: by its bytes.
   s.files[Upper(windowsDir + "\\win.ini")] = FileText(windowsDir + "\\win.ini");
   char cwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof cwd, cwd);
