@@ -7,7 +7,7 @@
 #include "config/bookmarks.h"
 #include "config/settings.h"
 #include "fuzz_machine.h"
-#include "report/sample_machine.h"
+#include "support/sample_machine.h"
 
 using fuzzmachine::Check;
 

@@ -8,10 +8,10 @@
 
 #include "config/provider_settings.h"
 #include "plugin/origin.h"
-#include "report/changes.h"
-#include "report/sample_machine.h"
+#include "support/changes.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
 #include "support/test_browser.h"
 
 using krnhtest::Machine;

@@ -22,10 +22,10 @@
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
 #include "faults/alloc_hook.h"
-#include "faults/hardening.h"
-#include "report/sample_machine.h"
+#include "support/hardening.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace {

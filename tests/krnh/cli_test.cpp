@@ -10,8 +10,8 @@
 
 #include "config/provider_settings.h"
 #include "plugin/origin.h"
-#include "report/sample_machine.h"
 #include "support/command.h"
+#include "support/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;

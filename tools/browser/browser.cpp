@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "report/sample_machine.h"
-#include "report/signup_report.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
+#include "support/signup_report.h"
 #include "support/test_browser.h"
 
 namespace {

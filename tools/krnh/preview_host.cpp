@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/sample_machine.h"
-#include "report/signup_report.h"
 #include "krnh/preview.h"
 #include "platform/files.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
+#include "support/signup_report.h"
 #include "support/test_browser.h"
 #include "winsim/winsim.h"
 

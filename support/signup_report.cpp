@@ -1,4 +1,4 @@
-#include "report/signup_report.h"
+#include "support/signup_report.h"
 
 #include <cstring>
 #include <sstream>

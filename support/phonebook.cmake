@@ -1,9 +1,10 @@
 # The test phone book as Windows libraries: krnh_phonebook_dlls(<layout> <dir>) builds
-# rasapi32.dll and rnaph.dll from support/phonebook.cpp into <dir> ([suffix] tells the targets
+# rasapi32.dll and rnaph.dll from the phone book's block into <dir> ([suffix] tells the targets
 # of a second folder of the same layout apart), exporting the names
 # of that layout (full, rnaph, neither, suffixed; see support/phonebook.h). A process
 # loads one rasapi32.dll, so each layout needs a folder of its own.
-set(KRNH_PHONEBOOK_SOURCE ${CMAKE_CURRENT_LIST_DIR}/phonebook.cpp CACHE INTERNAL "")
+set(KRNH_PHONEBOOK_SOURCES ${CMAKE_CURRENT_LIST_DIR}/phonebook_block.cpp ${CMAKE_CURRENT_LIST_DIR}/phonebook_block_win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/phonebook_dll_win32.cpp CACHE INTERNAL "")
 set(KRNH_PHONEBOOK_ENTRIES
   RasGetEntryProperties@24 RasSetEntryProperties@24 RasValidateEntryName@8 RasRenameEntry@12
   RasDeleteEntry@8 RasGetCountryInfo@8 RasEnumDevices@12 CACHE INTERNAL "")
@@ -39,7 +40,7 @@ function(krnh_phonebook_dlls layout dir)
     set(def_file ${CMAKE_BINARY_DIR}/phonebook/${layout}${suffix}/${dll}.def)
     file(CONFIGURE OUTPUT ${def_file} CONTENT "${def}")
     set(target phonebook_${layout}_${dll}${suffix})
-    add_library(${target} MODULE ${KRNH_PHONEBOOK_SOURCE} ${def_file})
+    add_library(${target} MODULE ${KRNH_PHONEBOOK_SOURCES} ${def_file})
     target_compile_definitions(${target} PRIVATE KRNH_PHONEBOOK_DLL=${index} KRNH_PHONEBOOK_LAYOUT=${layout_id})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${dll} SUFFIX ".dll"
@@ -48,7 +49,3 @@ function(krnh_phonebook_dlls layout dir)
   endforeach()
 endfunction()
 
-if(WIN32)
-  # Beside every test program: both libraries with every name, one modem until told otherwise.
-  krnh_phonebook_dlls(full ${KRNH_TEST_BIN})
-endif()

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/provider_settings.h"
+
 namespace krnhtest {
 
 namespace {
@@ -54,48 +55,6 @@ std::string HandleText(const void* p) {
   return buf;
 }
 
-#ifdef _WIN32
-bool LoadVersionInfo(const std::string& modulePath, std::vector<char>* data, std::string* block,
-                     std::string* error) {
-  std::string path = WindowsPath(modulePath);
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (size == 0) {
-    if (error) *error = "no version resource in " + path + " (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  data->assign(size, '\0');
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, data->data())) {
-    if (error) *error = "cannot read the version resource of " + path;
-    return false;
-  }
-  // The browser reads the string block its translation names.
-  struct LangCodePage {
-    WORD language;
-    WORD codePage;
-  }* translation = nullptr;
-  UINT length = 0;
-  if (VerQueryValueA(data->data(), "\\VarFileInfo\\Translation", (void**)&translation, &length) &&
-      translation && length >= sizeof(LangCodePage)) {
-    char name[16];
-    snprintf(name, sizeof name, "%04x%04x", translation->language, translation->codePage);
-    *block = name;
-  } else {
-    *block = "040904e4";
-  }
-  return true;
-}
-
-bool QueryString(std::vector<char>& data, const std::string& block, const std::string& key, std::string* value) {
-  std::string query = "\\StringFileInfo\\" + block + "\\" + key;
-  char* text = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(data.data(), query.c_str(), (void**)&text, &length) || !text) return false;
-  *value = std::string(text, strnlen(text, length));
-  return true;
-}
-#endif
-
 }  // namespace
 
 std::string WindowsPath(const std::string& path) {
@@ -103,61 +62,6 @@ std::string WindowsPath(const std::string& path) {
   for (char& c : out)
     if (c == '/') c = '\\';
   return out;
-}
-
-void ShowFrame(HWND frame) {
-#ifdef _WIN32
-  ShowWindow(frame, SW_SHOWNOACTIVATE);
-#else
-  (void)frame;
-#endif
-}
-
-// ---- Registration data ----------------------------------------------------------------
-
-bool ReadVersionString(const std::string& modulePath, const std::string& key, std::string* value,
-                       std::string* error) {
-#ifdef _WIN32
-  std::vector<char> data;
-  std::string block;
-  if (!LoadVersionInfo(modulePath, &data, &block, error)) return false;
-  if (!QueryString(data, block, key, value)) {
-    if (error) *error = "no \"" + key + "\" in block " + block;
-    return false;
-  }
-  return true;
-#else
-  (void)modulePath;
-  (void)key;
-  (void)value;
-  if (error) *error = "module files exist only on win32";
-  return false;
-#endif
-}
-
-bool ReadRegistration(const std::string& modulePath, Registration* out, std::string* error) {
-#ifdef _WIN32
-  std::vector<char> data;
-  Registration r;
-  if (!LoadVersionInfo(modulePath, &data, &r.translation, error)) return false;
-  struct Field {
-    const char* key;
-    std::string* value;
-  } fields[] = {{"MIMEType", &r.mimeType}, {"FileExtents", &r.fileExtents}, {"FileOpenName", &r.fileOpenName}};
-  for (const Field& f : fields) {
-    if (!QueryString(data, r.translation, f.key, f.value)) {
-      if (error) *error = std::string("no \"") + f.key + "\" in block " + r.translation;
-      return false;
-    }
-  }
-  *out = r;
-  return true;
-#else
-  (void)modulePath;
-  (void)out;
-  if (error) *error = "module files exist only on win32";
-  return false;
-#endif
 }
 
 // ---- HostAllocator ----------------------------------------------------------------------
@@ -188,9 +92,7 @@ TestBrowser::~TestBrowser() {
   if (initialised_) Shutdown();
   child_.reset();
   frame_.reset();
-#ifdef _WIN32
   if (module_) FreeLibrary(module_);
-#endif
 }
 
 void TestBrowser::Step(const std::string& line) {
@@ -198,7 +100,6 @@ void TestBrowser::Step(const std::string& line) {
 }
 
 bool TestBrowser::LoadModule(const std::string& path, std::string* error) {
-#ifdef _WIN32
   std::string winPath = WindowsPath(path);
   HMODULE m = LoadLibraryA(winPath.c_str());
   if (!m) {
@@ -219,11 +120,6 @@ bool TestBrowser::LoadModule(const std::string& path, std::string* error) {
   entry_ = e;
   Step("LoadLibrary(" + winPath + ") -> module " + HandleText(m));
   return true;
-#else
-  (void)path;
-  if (error) *error = "module files exist only on win32";
-  return false;
-#endif
 }
 
 FARPROC TestBrowser::ExportByName(const char* name) const {

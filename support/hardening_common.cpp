@@ -1,28 +1,17 @@
-#include "faults/hardening.h"
+#include "support/hardening.h"
 
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#else
-#include <dirent.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "winsim/winsim.h"
-#endif
-
 namespace hardening {
-
-namespace {
 
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
   return s;
 }
+
+namespace {
 
 bool Below(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '\\';
@@ -34,159 +23,7 @@ std::string KeyName(HKEY root, const std::string& path) {
   return Upper(name);
 }
 
-#ifdef _WIN32
-// Wine links the user's shell folders to the Unix home directory, which is not the
-// simulated subscriber's and changes all the time.
-bool LinkedOut(const std::string& dir, const std::string& name) {
-  static const char* const kLinked[] = {"DESKTOP", "DOCUMENTS", "DOWNLOADS", "MUSIC", "PICTURES", "VIDEOS", "TEMPLATES"};
-  const std::string d = Upper(dir);
-  if (d.compare(0, 9, "C:\\USERS\\") != 0 || d.find('\\', 9) != std::string::npos) return false;
-  for (const char* l : kLinked)
-    if (Upper(name) == l) return true;
-  return false;
-}
-
-void ListFiles(const std::string& dir, std::map<std::string, std::string>* out) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    std::string child = dir + "\\" + name;
-    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || LinkedOut(dir, name)) {
-      (*out)[Upper(child)] = "<link>";
-    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      (*out)[Upper(child)] = "<dir>";
-      ListFiles(child, out);
-    } else {
-      char stamp[64];
-      snprintf(stamp, sizeof stamp, "%lu:%lu:%lu:%lu", (unsigned long)fd.nFileSizeHigh,
-               (unsigned long)fd.nFileSizeLow, (unsigned long)fd.ftLastWriteTime.dwHighDateTime,
-               (unsigned long)fd.ftLastWriteTime.dwLowDateTime);
-      (*out)[Upper(child)] = stamp;
-    }
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-}
-
-std::string Hex(const unsigned char* data, DWORD size) {
-  std::string out;
-  char buf[4];
-  for (DWORD i = 0; i < size; ++i) {
-    snprintf(buf, sizeof buf, "%02x", data[i]);
-    out += buf;
-  }
-  return out;
-}
-
-void DumpOpenKey(HKEY key, const std::string& name, std::map<std::string, std::set<std::string>>* out,
-                 bool skipUserHives) {
-  std::set<std::string>& values = (*out)[Upper(name)];
-  for (DWORD i = 0;; ++i) {
-    char vname[16384];
-    DWORD vlen = sizeof vname;
-    DWORD type = 0;
-    static unsigned char data[65536];
-    DWORD size = sizeof data;
-    LONG rc = RegEnumValueA(key, i, vname, &vlen, nullptr, &type, data, &size);
-    if (rc == ERROR_MORE_DATA) {
-      values.insert(std::string(vname, vlen) + "=<large>");
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) break;
-    values.insert(std::string(vname, vlen) + "=" + std::to_string(type) + ":" + Hex(data, size));
-  }
-  for (DWORD i = 0;; ++i) {
-    char sub[1024];
-    DWORD slen = sizeof sub;
-    if (RegEnumKeyExA(key, i, sub, &slen, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    // The current user's own hive is HKEY_CURRENT_USER, watched by itself.
-    if (skipUserHives && strncmp(sub, "S-1-5-21", 8) == 0) continue;
-    HKEY child = nullptr;
-    if (RegOpenKeyExA(key, sub, 0, KEY_READ, &child) == ERROR_SUCCESS) {
-      DumpOpenKey(child, name + "\\" + sub, out, false);
-      RegCloseKey(child);
-    }
-  }
-}
-
-void DumpKey(HKEY root, const char* path, std::map<std::string, std::set<std::string>>* out) {
-  HKEY key = nullptr;
-  if (!*path) {
-    DumpOpenKey(root, krnh::RootName(root), out, root == HKEY_USERS);
-    return;
-  }
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  DumpOpenKey(key, std::string(krnh::RootName(root)) + "\\" + path, out, false);
-  RegCloseKey(key);
-}
-#else
-// The machine root's "c/WINDOWS/x" as "C:\WINDOWS\X".
-std::string WindowsName(const std::filesystem::path& relative) {
-  std::string out;
-  bool first = true;
-  for (const auto& part : relative) {
-    if (first) {
-      out = Upper(part.string()) + ":";
-      first = false;
-    } else {
-      out += "\\" + Upper(part.string());
-    }
-  }
-  return out;
-}
-
-// The REGEDIT4 text, key by key: "[name]" lines, then one line per value.
-void ParseRegistryText(const std::string& text, std::map<std::string, std::set<std::string>>* out) {
-  std::set<std::string>* current = nullptr;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(start, nl - start);
-    start = nl + 1;
-    if (line.empty()) continue;
-    if (line[0] == '[' && line.back() == ']') {
-      current = &(*out)[Upper(line.substr(1, line.size() - 2))];
-    } else if (current && (line[0] == '"' || line[0] == '@')) {
-      current->insert(line);
-    }
-  }
-}
-#endif
-
 }  // namespace
-
-Snapshot Capture() {
-  Snapshot s;
-#ifdef _WIN32
-  ListFiles("C:", &s.files);
-  DumpKey(HKEY_CURRENT_USER, "", &s.keys);
-  DumpKey(HKEY_USERS, "", &s.keys);
-  DumpKey(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock", &s.keys);
-  DumpKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &s.keys);
-#else
-  namespace fs = std::filesystem;
-  const fs::path root = winsim::Root();
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const fs::path rel = it->path().lexically_relative(root);
-    const std::string name = WindowsName(rel);
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      s.files[name] = "<dir>";
-    } else {
-      std::ifstream in(it->path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      s.files[name] = it->is_symlink(ec) ? "<link>" : bytes.str();
-    }
-  }
-  ParseRegistryText(winsim::RegistryText(), &s.keys);
-#endif
-  return s;
-}
 
 Targets SampleTargets(const std::vector<std::string>& extraFiles) { return TargetsOf(krnh::Sample(), extraFiles); }
 
@@ -265,28 +102,6 @@ std::vector<std::string> ChangesBelow(const Snapshot& before, const Snapshot& af
     out.push_back(std::string(!inB ? "+" : !inA ? "-" : "*") + p.substr(dir.size() + 1));
   }
   return out;
-}
-
-int OpenFiles() {
-#ifdef _WIN32
-  return -1;
-#else
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) return -1;
-  int n = 0;
-  while (struct dirent* e = readdir(d))
-    if (e->d_name[0] != '.') ++n;
-  closedir(d);
-  return n - 1;  // the directory stream's own
-#endif
-}
-
-int OpenKeys() {
-#ifdef _WIN32
-  return -1;
-#else
-  return winsim::OpenKeyHandles();
-#endif
 }
 
 // ---- Models -------------------------------------------------------------------------

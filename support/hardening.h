@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/sample_machine.h"
+#include "support/sample_machine.h"
 #include "platform/win32.h"
 
 namespace hardening {
@@ -33,7 +33,7 @@ struct Targets {
   std::vector<std::string> files;
   std::vector<std::pair<HKEY, std::string>> keys;
 };
-// A sample machine's targets (tools/report/sample_machine.h) plus extra files, such as
+// A sample machine's targets (support/sample_machine.h) plus extra files, such as
 // the delivered file, which the run deletes.
 Targets SampleTargets(const std::vector<std::string>& extraFiles = {});
 Targets TargetsOf(const krnh::SampleMachine& layout, const std::vector<std::string>& extraFiles = {});
@@ -93,6 +93,9 @@ struct RecordValue {
 std::vector<RecordValue> ExpectedRecord(const ModelSettings& settings);
 // The host INI record keys a run may write, besides those the host software left.
 bool IsRecordKey(const std::string& key);
+
+// Upper-case ASCII, as snapshots name files and keys.
+std::string Upper(std::string s);
 
 // "\x01" for unprintable bytes, and long texts cut, for failure messages.
 std::string Printable(const std::string& text, size_t limit = 200);

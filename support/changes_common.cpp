@@ -1,4 +1,4 @@
-#include "report/changes.h"
+#include "support/changes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,13 +6,6 @@
 #include <sstream>
 
 #include "platform/files.h"
-
-#ifdef _WIN32
-#else
-#include <filesystem>
-
-#include "winsim/winsim.h"
-#endif
 
 namespace krnh {
 
@@ -117,47 +110,6 @@ bool ReadBytes(const std::string& path, std::string* out) {
   fclose(f);
   if (out) *out = data;
   return true;
-}
-
-std::vector<std::string> ListTree(const std::string& folder) {
-  std::vector<std::string> out;
-#ifdef _WIN32
-  struct Walk {
-    static void Go(const std::string& base, const std::string& rel, std::vector<std::string>& out) {
-      WIN32_FIND_DATAA fd;
-      std::string dir = rel.empty() ? base : base + "\\" + rel;
-      HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-      if (h == INVALID_HANDLE_VALUE) return;
-      do {
-        std::string name = fd.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string r = rel.empty() ? name : rel + "\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          out.push_back(r + "\\");
-          Go(base, r, out);
-        } else {
-          out.push_back(r);
-        }
-      } while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-  };
-  Walk::Go(folder, "", out);
-#else
-  std::string host = winsim::HostPath(folder.c_str());
-  std::error_code ec;
-  if (!host.empty() && std::filesystem::is_directory(host, ec)) {
-    for (auto it = std::filesystem::recursive_directory_iterator(host, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::string r = std::filesystem::relative(it->path(), host, ec).string();
-      std::replace(r.begin(), r.end(), '/', '\\');
-      if (it->is_directory()) r += "\\";
-      out.push_back(r);
-    }
-  }
-#endif
-  std::sort(out.begin(), out.end(), NoCaseLess());
-  return out;
 }
 
 const std::string* IniFile::Find(const std::string& section, const std::string& key) const {

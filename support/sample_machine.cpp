@@ -1,4 +1,4 @@
-#include "report/sample_machine.h"
+#include "support/sample_machine.h"
 
 #include <cstdio>
 

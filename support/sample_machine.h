@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "report/changes.h"
+#include "support/changes.h"
 
 namespace krnh {
 

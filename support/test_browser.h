@@ -24,7 +24,7 @@ struct EntryPoints {
   NP_ShutdownProc shutdown = nullptr;
 };
 
-// The module's own entry points, linked into this program (tests/support/linked_module.cpp).
+// The module's own entry points, linked into this program (support/linked_module.cpp).
 EntryPoints LinkedEntryPoints();
 
 // What the browser learns from the module's version resource.

@@ -1,10 +1,8 @@
 // The machine fixture: the same test runs against winsim on the host and against the
 // real Win32 under Wine. On the host each test gets a fresh simulated machine; under
 // Wine the scratch prefix is cleaned of every key, INI section and folder the module
-// touches before each test.
+// touches before each test. Shared by the tests and the tools; no GoogleTest in it.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -71,6 +69,8 @@ class Machine {
   std::vector<BoxRecord> MessageBoxes() const;
   // Open registry key handles (host only; -1 under Wine, which cannot count them).
   static int OpenKeyHandles();
+  // A library's loads minus its frees (host only; -1 under Wine, which does not tell).
+  static int LoadCount(const char* library);
 };
 
 // A top-level window of a registered test class, with a title; destroyed with the object.

@@ -3,7 +3,7 @@
 //
 // On the host the two libraries are registered with winsim as "rasapi32.dll" and
 // "rnaph.dll", each time a PhoneBook is made (make the Machine first: its reset forgets
-// registered modules). Under Wine they are real DLLs built from the same source beside
+// registered modules). Under Wine they are real DLLs built from the same block beside
 // the test program; which names they export (the layout) is fixed when they are built,
 // so each layout lives in its own folder with its own copy of the program (see
 // tests/dialup/CMakeLists.txt). build/win32/tests/bin holds the full layout.
