@@ -1,13 +1,17 @@
 # krnh_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
 # One test program per suite. Each writes GoogleTest XML so `make test` can count cases
 # of both targets together. On win32 the program runs under Wine, one Wine program at a
-# time (they share one prefix, so one registry and one C: drive).
+# time (they share one prefix, so one registry and one C: drive). A source whose name
+# ends in _host.cpp holds host-only cases and is built on the host only.
 set(KRNH_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 set(KRNH_TEST_BIN ${CMAKE_BINARY_DIR}/tests/bin)
 file(MAKE_DIRECTORY ${KRNH_TEST_RESULTS} ${KRNH_TEST_BIN})
 
 function(krnh_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
+  if(WIN32)
+    list(FILTER T_SOURCES EXCLUDE REGEX "_host\\.cpp$")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE krnh_test_support ${T_LIBS} GTest::gtest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRNH_TEST_BIN})

@@ -130,19 +130,19 @@ int StreamClose(void* cookie) {
   return rc;
 }
 
-// The Windows runtime's mode letters: r, w or a first, then "+", "b" or "t" in any order.
+// The mode letters as msvcrt reads them: r, w or a first, then "+", "b" or "t" in any
+// order ("c" and "n" only choose when data is committed). A letter repeated or unknown
+// ends the reading, and the rest of the mode is ignored: "rw" opens for reading.
 bool ParseMode(const char* mode, int* flags, bool* text, const char** cookieMode) {
   if (!mode || !*mode) return false;
   bool plus = false, binary = false, textSeen = false;
   for (const char* p = mode + 1; *p; ++p) {
-    if (*p == '+') {
-      if (plus) return false;
+    if (*p == '+' && !plus) {
       plus = true;
-    } else if (*p == 'b' || *p == 't') {
-      if (binary || textSeen) return false;
+    } else if ((*p == 'b' || *p == 't') && !binary && !textSeen) {
       (*p == 'b' ? binary : textSeen) = true;
-    } else {
-      return false;
+    } else if (*p != 'c' && *p != 'n') {
+      break;
     }
   }
   switch (mode[0]) {
@@ -196,7 +196,8 @@ FILE* OpenStream(const char* path, const char* mode) {
     return nullptr;
   }
   DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
+  // The null device takes everything and gives nothing back.
+  std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : winsim::detail::MapPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return nullptr;

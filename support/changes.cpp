@@ -112,6 +112,35 @@ bool ReadBytes(const std::string& path, std::string* out) {
   return true;
 }
 
+std::vector<std::string> ListTree(const std::string& folder) {
+  // FindFirstFileA on both targets, so names come back in the ANSI code page as the
+  // module wrote them (winsim keeps them in UTF-8 on the disk, as Wine does).
+  struct Walk {
+    static void Go(const std::string& base, const std::string& rel, std::vector<std::string>& out) {
+      WIN32_FIND_DATAA fd;
+      std::string dir = rel.empty() ? base : base + "\\" + rel;
+      HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+      if (h == INVALID_HANDLE_VALUE) return;
+      do {
+        std::string name = fd.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string r = rel.empty() ? name : rel + "\\" + name;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          out.push_back(r + "\\");
+          Go(base, r, out);
+        } else {
+          out.push_back(r);
+        }
+      } while (FindNextFileA(h, &fd));
+      FindClose(h);
+    }
+  };
+  std::vector<std::string> out;
+  Walk::Go(folder, "", out);
+  std::sort(out.begin(), out.end(), NoCaseLess());
+  return out;
+}
+
 const std::string* IniFile::Find(const std::string& section, const std::string& key) const {
   for (const auto& s : sections) {
     if (Lower(s.first) != Lower(section)) continue;
