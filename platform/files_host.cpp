@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "winsim/internal.h"
+#include "winsim/winsim.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ bool Writable(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 }  // namespace
 
 FILE* OpenStream(const char* path, const char* mode) {
-  if (winsim::detail::Fails("OpenStream")) {
+  if (winsim::CountCall("OpenStream")) {
     errno = EACCES;
     return nullptr;
   }
@@ -197,7 +197,7 @@ FILE* OpenStream(const char* path, const char* mode) {
   }
   DWORD error = 0;
   // The null device takes everything and gives nothing back.
-  std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : winsim::detail::MapPath(path, &error);
+  std::string host = winsim::IsNulDevice(path) ? "/dev/null" : winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return nullptr;
@@ -247,17 +247,17 @@ FILE* OpenStream(const char* path, const char* mode) {
 }
 
 int MakeDirectory(const char* path) {
-  if (winsim::detail::Fails("MakeDirectory")) {
+  if (winsim::CountCall("MakeDirectory")) {
     errno = EACCES;
     return -1;
   }
   std::string full;
-  if (winsim::detail::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
+  if (winsim::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
     errno = ENAMETOOLONG;
     return -1;
   }
   DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
+  std::string host = winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return -1;
@@ -266,12 +266,12 @@ int MakeDirectory(const char* path) {
 }
 
 int RemoveFile(const char* path) {
-  if (winsim::detail::Fails("RemoveFile")) {
+  if (winsim::CountCall("RemoveFile")) {
     errno = EACCES;
     return -1;
   }
   DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
+  std::string host = winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return -1;

@@ -184,6 +184,14 @@ bool detail::IsNulDevice(const char* path) {
 
 std::string HostPath(const char* windowsPath) { return detail::MapPath(windowsPath, nullptr); }
 
+std::string HostPath(const char* windowsPath, DWORD* error) { return detail::MapPath(windowsPath, error); }
+
+bool FullWindowsPath(const char* windowsPath, std::string* full) { return detail::FullWindowsPath(windowsPath, full); }
+
+bool IsNulDevice(const char* windowsPath) { return detail::IsNulDevice(windowsPath); }
+
+bool CountCall(const char* name) { return detail::Fails(name); }
+
 }  // namespace winsim
 
 using winsim::detail::Fails;

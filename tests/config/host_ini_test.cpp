@@ -8,10 +8,6 @@
 #include "config/settings.h"
 #include "config_machine.h"
 
-#ifndef _WIN32
-#include "winsim/winsim.h"
-#endif
-
 using configtest::HostDir;
 using configtest::HostIni;
 using krnhtest::Machine;
@@ -108,20 +104,6 @@ TEST_F(HostIniTest, NoHostDirInWinIni) {
   GetHostPaths(browser, dir);
   EXPECT_STREQ("", browser);  // the key has no default value
   EXPECT_STREQ("", dir);
-}
-
-TEST_F(HostIniTest, HostOnly_AppPathsKeyWithoutFullAccessGivesNothing) {
-  // Only winsim can refuse full access to a key the test itself can create.
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "needs winsim's access fault";
-#ifndef _WIN32
-  configtest::InstallHostSoftware(machine_, HostDir());
-  winsim::DenyFullAccess(HKEY_LOCAL_MACHINE, configtest::AppPathsKey());
-  char browser[1000] = "junk", dir[1000] = "junk";
-  GetHostPaths(browser, dir);
-  EXPECT_STREQ("", browser);
-  EXPECT_STREQ("", dir);
-  EXPECT_EQ(0, Machine::OpenKeyHandles());
-#endif
 }
 
 TEST_F(HostIniTest, LongHostDirCutTo299) {

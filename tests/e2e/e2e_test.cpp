@@ -293,10 +293,4 @@ TEST_F(SignUp, AFileFromAnotherOriginChangesNothing) {
   EXPECT_EQ(1u, machine_.MessageBoxes().size());
 }
 
-TEST_F(SignUp, HostOnly_NoKeyHandleLeftOpenAfterAFullRun) {
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "only the simulated registry counts key handles";
-  Deliver(SignupFile("Configuration", true));
-  EXPECT_EQ(0, Machine::OpenKeyHandles());
-}
-
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using Tree = std::vector<std::string>;
 
-TEST_F(BookmarkTest, HostOnly_KeysWithoutFullAccessGiveEmptyPaths) {
+TEST_F(BookmarkTest, KeysWithoutFullAccessGiveEmptyPaths) {
   // Windows grants a restricted user read access only; only winsim can refuse here.
   winsim::DenyFullAccess(HKEY_CURRENT_USER, kShellFolders);
   winsim::DenyFullAccess(HKEY_CURRENT_USER, kBookmarkList);
@@ -34,7 +34,7 @@ bool IsWholeLiteralsInOrder(const std::string& text, const std::vector<std::stri
   return at == text.size();
 }
 
-TEST_F(BookmarkTest, HostOnly_AnyOneFailedCallLeavesWholeLinesAndNothingOutsideFavorites) {
+TEST_F(BookmarkTest, AnyOneFailedCallLeavesWholeLinesAndNothingOutsideFavorites) {
   // Every call of a run failing in turn is a fault sweep only winsim can make.
   const std::vector<std::string> literals = {kOpen,
                                              Header("Kestrune"),

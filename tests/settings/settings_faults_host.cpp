@@ -54,7 +54,7 @@ class WriterFaults : public ::testing::TestWithParam<Fault> {
   Machine machine_;
 };
 
-TEST_P(WriterFaults, HostOnly_ChangeNothingLeaveNothingOpenAndStopNothing) {
+TEST_P(WriterFaults, ChangeNothingLeaveNothingOpenAndStopNothing) {
   SetRegistryValue("HKEY_CURRENT_USER", kKey, "REG_SZ", "Value", "after");
   EXPECT_TRUE(NoKeyLeftOpen());
   SetRegistryValue("HKEY_CURRENT_USER", kKey, "REG_BINARY", "Value", "1");
@@ -88,7 +88,7 @@ class SettingsFaults : public ::testing::TestWithParam<Fault> {
   Machine machine_;
 };
 
-TEST_P(SettingsFaults, HostOnly_BrowserStepsGoOnPastInternetExplorersMainKey) {
+TEST_P(SettingsFaults, BrowserStepsGoOnPastInternetExplorersMainKey) {
   ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kIeMain, "Start Page", "http://old.example/"));
   ASSERT_TRUE(Machine::CreateKey(HKEY_CURRENT_USER, kNavMain));
   ASSERT_TRUE(Machine::CreateKey(HKEY_USERS, kNavMain));
@@ -102,7 +102,7 @@ TEST_P(SettingsFaults, HostOnly_BrowserStepsGoOnPastInternetExplorersMainKey) {
   EXPECT_TRUE(NoKeyLeftOpen());
 }
 
-TEST_P(SettingsFaults, HostOnly_MailStepsGoOnPastTheMailClientsKey) {
+TEST_P(SettingsFaults, MailStepsGoOnPastTheMailClientsKey) {
   ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kImnMail, "Sender Name", "someone"));
   Break(HKEY_CURRENT_USER, kImnMail);
   ConfigSettings s = Account();
@@ -126,7 +126,7 @@ TEST_P(SettingsFaults, HostOnly_MailStepsGoOnPastTheMailClientsKey) {
   EXPECT_TRUE(NoKeyLeftOpen());
 }
 
-TEST_P(SettingsFaults, HostOnly_AutodialGoesOnPastTheWinsockKey) {
+TEST_P(SettingsFaults, AutodialGoesOnPastTheWinsockKey) {
   ASSERT_TRUE(Machine::SetString(HKEY_LOCAL_MACHINE, kAutodialKey, "AutodialDllName32", "other.dll"));
   Break(HKEY_LOCAL_MACHINE, kAutodialKey);
   EnableDialUpAutodial();
@@ -136,7 +136,7 @@ TEST_P(SettingsFaults, HostOnly_AutodialGoesOnPastTheWinsockKey) {
   EXPECT_TRUE(NoKeyLeftOpen());
 }
 
-TEST_P(SettingsFaults, HostOnly_AutodialSwitchStaysWhenItsKeyTakesNothing) {
+TEST_P(SettingsFaults, AutodialSwitchStaysWhenItsKeyTakesNothing) {
   ASSERT_TRUE(Machine::CreateKey(HKEY_CURRENT_USER, "RemoteAccess"));
   EnableDialUpAutodial();
   Break(HKEY_CURRENT_USER, kInternetSettings);
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SettingsFaults, ::testing::Values(kRefuseWrites
 
 // ---- A system that makes no key directly below HKEY_USERS' root --------------------
 
-TEST(UsersRoot, HostOnly_RefusedNewKeysLeaveTheCurrentUsersHalf) {
+TEST(UsersRoot, RefusedNewKeysLeaveTheCurrentUsersHalf) {
   Machine machine;
   winsim::RefuseCreateBelowUsersRoot(true);
   ConfigSettings s = Account();
@@ -166,7 +166,7 @@ TEST(UsersRoot, HostOnly_RefusedNewKeysLeaveTheCurrentUsersHalf) {
   EXPECT_TRUE(NoKeyLeftOpen());
 }
 
-TEST(UsersRoot, HostOnly_RefusedNewKeysStillWriteWhereTheKeysWere) {
+TEST(UsersRoot, RefusedNewKeysStillWriteWhereTheKeysWere) {
   Machine machine;
   for (const char* path : {kNavMail, kNavUser, kNavServices}) ASSERT_TRUE(Machine::CreateKey(HKEY_USERS, path));
   winsim::RefuseCreateBelowUsersRoot(true);
@@ -193,7 +193,7 @@ void RunAll() {
   EnableDialUpAutodial();
 }
 
-TEST(EveryCall, HostOnly_FailingAnyOneLeavesNoKeyOpenAndTheRestDone) {
+TEST(EveryCall, FailingAnyOneLeavesNoKeyOpenAndTheRestDone) {
   long total = 0;
   {
     Machine machine;

@@ -1,4 +1,4 @@
-// HostOnly: the framework's strings, the line reader and the file reader when an
+// Host only: the framework's strings, the line reader and the file reader when an
 // allocation fails; only this program's wrapped allocator can fail one on purpose.
 // A failed growth leaves a text as it was; it never leaves part of a text behind.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ using krnhtest::Machine;
 
 std::string Str(const CString& s) { return std::string(s.c_str(), (size_t)s.GetLength()); }
 
-TEST(HostOnly_FrameworkAllocation, FailedGrowthLeavesTheTextAsItWas) {
+TEST(FrameworkAllocation, FailedGrowthLeavesTheTextAsItWas) {
   const std::string tail(200, 't');
   for (long n = 1;; ++n) {
     CString s("abc");
@@ -34,7 +34,7 @@ TEST(HostOnly_FrameworkAllocation, FailedGrowthLeavesTheTextAsItWas) {
   }
 }
 
-TEST(HostOnly_FrameworkAllocation, FailedArrayGrowthKeepsEveryItem) {
+TEST(FrameworkAllocation, FailedArrayGrowthKeepsEveryItem) {
   CStringArray items;
   for (int i = 0; i < 16; ++i) ASSERT_EQ(items.Add(std::to_string(i).c_str()), i);
   allochook::Arm(1);
@@ -48,7 +48,7 @@ TEST(HostOnly_FrameworkAllocation, FailedArrayGrowthKeepsEveryItem) {
 // A long line read while each of its allocations fails in turn: the whole line with its
 // newline, or (after a failure) a part of it without the newline, so that no reader takes
 // a line with a piece missing for a line; the next line reads whole.
-TEST(HostOnly_FrameworkAllocation, LineThatCannotGrowIsNotFinished) {
+TEST(FrameworkAllocation, LineThatCannotGrowIsNotFinished) {
   Machine machine;
   const std::string first = "HOME=http://www.kestrune.net/" + std::string(700, 'p') + "\n";
   const std::string path = std::string(Machine::Scratch()) + "\\long.txt";
@@ -78,7 +78,7 @@ TEST(HostOnly_FrameworkAllocation, LineThatCannotGrowIsNotFinished) {
 }
 
 // The same through the file reader: each value is read whole or not at all.
-TEST(HostOnly_FrameworkAllocation, ValuesAreWholeOrMissing) {
+TEST(FrameworkAllocation, ValuesAreWholeOrMissing) {
   const std::string home = "http://www.kestrune.net/" + std::string(700, 'h');
   const std::string file = "HOME=" + home + "\nLOGIN=jsample\nMODE=Cancel\n";
   for (long n = 1;; ++n) {
@@ -100,7 +100,7 @@ TEST(HostOnly_FrameworkAllocation, ValuesAreWholeOrMissing) {
 
 // The duplicate search's index when its memory cannot be had: the lines are searched one
 // by one, with the same answers, and the index is not tried again at every search.
-TEST(HostOnly_FrameworkAllocation, IndexWithoutMemoryFallsBackToThePlainSearch) {
+TEST(FrameworkAllocation, IndexWithoutMemoryFallsBackToThePlainSearch) {
   CStringArray lines;
   lines.Add("<DT><H3>KestruneNetwork</H3><DL><P>\n");
   lines.Add("    <DT><A HREF=\"http://www.kestrune.net/\">Kestrune Home</A>\n");

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(HostOnly_Framework, RefusedProcedureReplacementLeavesNoPairing) {
+TEST(FrameworkFault, RefusedProcedureReplacementLeavesNoPairing) {
   krnhtest::Machine machine;
   krnhtest::TopWindow top("refused");
   krnhtest::ChildWindow child(top.hwnd());
@@ -28,7 +28,7 @@ TEST(HostOnly_Framework, RefusedProcedureReplacementLeavesNoPairing) {
   EXPECT_TRUE(wnd.SubclassWindow(child.hwnd()));
 }
 
-TEST(HostOnly_Instance, RefusedSubclassingShowsTheBoxAndReportsFailure) {
+TEST(InstanceFault, RefusedSubclassingShowsTheBoxAndReportsFailure) {
   krnhtest::Machine machine;
   krnhtest::TestBrowser browser;
   browser.UseEntryPoints(krnhtest::LinkedEntryPoints());

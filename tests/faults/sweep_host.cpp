@@ -1,4 +1,4 @@
-// HostOnly: the fault sweep. A full run of a sign-up file on the sample machine is made
+// The fault sweep (host only). A full run of a sign-up file on the sample machine is made
 // once cleanly, then once for every platform call it makes and once for every allocation,
 // with just that one failing as Windows (or an exhausted heap) fails it. Only winsim can
 // fail a chosen call, so the whole suite is host-only.
@@ -390,7 +390,7 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
   std::vector<Phase> phases_;
 };
 
-TEST_P(FaultSweep, HostOnly_EveryPlatformCallFailing) {
+TEST_P(FaultSweep, EveryPlatformCallFailing) {
   std::map<std::string, int> byName;
   for (long n = 1; n <= clean_.calls; ++n) {
     const std::string phase = PhaseOf(n, false);
@@ -408,7 +408,7 @@ TEST_P(FaultSweep, HostOnly_EveryPlatformCallFailing) {
   printf("[  sweep   ] %s: %ld platform calls failed one at a time:%s\n", GetParam().name, clean_.calls, names.c_str());
 }
 
-TEST_P(FaultSweep, HostOnly_EveryAllocationFailing) {
+TEST_P(FaultSweep, EveryAllocationFailing) {
   for (long n = 1; n <= clean_.allocs; ++n) {
     const std::string phase = PhaseOf(n, true);
     const RunResult r = RunOnce(GetParam().file, 0, n, MayChange(phase, true).count("windows-ini") > 0);
