@@ -61,3 +61,17 @@ function(krnh_register_test test program)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
 endfunction()
+
+# krnh_lint_examples(<target>): the examples folder and the names of examples/lint/*.acf
+# for tests/support/lint_examples.h (under Wine the folder by its Z: path).
+function(krnh_lint_examples target)
+  if(WIN32)
+    set(examples "Z:${CMAKE_SOURCE_DIR}/examples")
+  else()
+    set(examples "${CMAKE_SOURCE_DIR}/examples")
+  endif()
+  file(GLOB files RELATIVE ${CMAKE_SOURCE_DIR}/examples/lint CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/lint/*.acf)
+  list(SORT files)
+  string(REPLACE ";" "\\;" files "${files}")
+  target_compile_definitions(${target} PRIVATE KRNH_EXAMPLES_DIR="${examples}" "KRNH_LINT_EXAMPLES=\"${files}\"")
+endfunction()

@@ -181,27 +181,8 @@ int ErrnoOf(DWORD error) {
 
 bool Writable(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
-}  // namespace
-
-FILE* OpenStream(const char* path, const char* mode) {
-  if (winsim::CountCall("OpenStream")) {
-    errno = EACCES;
-    return nullptr;
-  }
-  int flags = 0;
-  bool text = true;
-  const char* cookieMode = nullptr;
-  if (!path || !ParseMode(mode, &flags, &text, &cookieMode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  DWORD error = 0;
-  // The null device takes everything and gives nothing back.
-  std::string host = winsim::IsNulDevice(path) ? "/dev/null" : winsim::HostPath(path, &error);
-  if (host.empty()) {
-    errno = ErrnoOf(error);
-    return nullptr;
-  }
+// The stream on a host file, as the Windows runtime opens it in this mode.
+FILE* OpenHostStream(const std::string& host, const char* mode, int flags, bool text, const char* cookieMode) {
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -244,6 +225,41 @@ FILE* OpenStream(const char* path, const char* mode) {
     free(s);
   }
   return f;
+}
+
+}  // namespace
+
+FILE* OpenStream(const char* path, const char* mode) {
+  if (winsim::CountCall("OpenStream")) {
+    errno = EACCES;
+    return nullptr;
+  }
+  int flags = 0;
+  bool text = true;
+  const char* cookieMode = nullptr;
+  if (!path || !ParseMode(mode, &flags, &text, &cookieMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  DWORD error = 0;
+  // The null device takes everything and gives nothing back.
+  std::string host = winsim::IsNulDevice(path) ? "/dev/null" : winsim::HostPath(path, &error);
+  if (host.empty()) {
+    errno = ErrnoOf(error);
+    return nullptr;
+  }
+  return OpenHostStream(host, mode, flags, text, cookieMode);
+}
+
+FILE* OpenLocalStream(const char* path, const char* mode) {
+  int flags = 0;
+  bool text = true;
+  const char* cookieMode = nullptr;
+  if (!path || !*path || !ParseMode(mode, &flags, &text, &cookieMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return OpenHostStream(path, mode, flags, text, cookieMode);
 }
 
 int MakeDirectory(const char* path) {

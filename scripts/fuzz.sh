@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the four fuzz targets side by side, each for the seconds given (default 60), from
+# Runs the five fuzz targets side by side, each for the seconds given (default 60), from
 # the checked-in seeds and what earlier runs found. Prints per target the executions run
 # and the coverage reached (libFuzzer's closing "DONE" line), writes one test result per
 # target to build/fuzz/test-results for the summary, and fails when a target crashed,
@@ -10,7 +10,7 @@ secs=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
-targets=(reader bookmarks run index)
+targets=(reader bookmarks run index make)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"
 rm -f "$out"/test-results/*.xml
