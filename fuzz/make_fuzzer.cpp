@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "fuzz_machine.h"
 #include "krnh/fields.h"
 #include "krnh/make.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/bookmarks.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "fuzz_machine.h"
 #include "support/sample_machine.h"
 

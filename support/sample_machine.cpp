@@ -131,8 +131,8 @@ namespace krnh {
 
 // Found with the module's own look-ups, so the report watches what the run will touch.
 Watch DiscoverWatch() {
-  char browserPath[1000] = "", hostDir[1000] = "";
-  GetHostPaths(browserPath, hostDir);
+  char hostDir[kHostDirSize];
+  FindHostDirectory(hostDir);
   std::string hostIni = MakeHostIniPath(hostDir).c_str();
   if (hostIni.find('\\') == std::string::npos) {
     char windir[300] = "";

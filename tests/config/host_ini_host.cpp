@@ -12,9 +12,8 @@ TEST(HostLookupFault, AppPathsKeyWithoutFullAccessGivesNothing) {
   krnhtest::Machine machine;
   configtest::InstallHostSoftware(machine, configtest::HostDir());
   winsim::DenyFullAccess(HKEY_LOCAL_MACHINE, configtest::AppPathsKey());
-  char browser[1000] = "junk", dir[1000] = "junk";
-  GetHostPaths(browser, dir);
-  EXPECT_STREQ("", browser);
+  char dir[kHostDirSize] = "junk";
+  EXPECT_FALSE(FindHostDirectory(dir));
   EXPECT_STREQ("", dir);
   EXPECT_EQ(0, krnhtest::Machine::OpenKeyHandles());
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/provider_settings.h"
 #include "config/run.h"

@@ -7,7 +7,7 @@
 
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "faults/alloc_hook.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"

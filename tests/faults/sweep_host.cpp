@@ -16,9 +16,10 @@
 
 #include "config/bookmarks.h"
 #include "config/browser_settings.h"
+#include "config/browser_window.h"
 #include "config/host_ini.h"
+#include "config/parser.h"
 #include "config/run.h"
-#include "config/settings.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
 #include "faults/alloc_hook.h"
@@ -238,9 +239,9 @@ std::vector<Phase> StepByStep(const std::string& file) {
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
   step("load-bookmarks");
-  char browserPath[1000], hostDir[1000];
-  GetHostPaths(browserPath, hostDir);
-  step("host-paths");
+  char hostDir[kHostDirSize];
+  FindHostDirectory(hostDir);
+  step("host-directory");
   ConfigSettings settings;
   ReadAutoConfigFile(kDelivered, settings, bookmarks);
   step("read");
@@ -288,7 +289,7 @@ std::vector<Phase> StepByStep(const std::string& file) {
 std::set<std::string> MayChange(const std::string& phase, bool allocation) {
   const std::set<std::string> account = {"record", "choice", "windows-ini", "entry", "browser"};
   if (phase == "load-bookmarks" || phase == "finish-bookmarks") return {"bookmarks"};
-  if (phase == "host-paths" || phase == "host-ini-path") return account;
+  if (phase == "host-directory" || phase == "host-ini-path") return account;
   if (phase == "read") {
     // A line lost to an exhausted heap can be any line, the mode line included; the host
     // INI file stays where it is.

@@ -9,7 +9,7 @@
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
 #include "config/host_ini.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "krnh/fields.h"
 #include "krnh/make.h"
 #include "support/cp1252.h"

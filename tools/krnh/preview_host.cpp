@@ -88,9 +88,8 @@ bool Exists(const std::string& path, bool directory) {
 // them; each one missing, with what the run then does without it.
 std::vector<std::string> MissingParts() {
   std::vector<std::string> missing;
-  char browserPath[1000] = "", hostDir[1000] = "";
-  GetHostPaths(browserPath, hostDir);
-  if (!*browserPath && !*hostDir) {
+  char hostDir[kHostDirSize];
+  if (!FindHostDirectory(hostDir)) {
     missing.push_back("host software: no App Paths key for IEXPLORE.EXE, so the host-software directory is not "
                       "looked up; the record goes to hostcfg.ini in the Windows directory");
   } else if (!*hostDir) {
