@@ -11,6 +11,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
 targets=(reader bookmarks run index make)
+# The checked-in seeds: one folder per kind of input.
+declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"
 rm -f "$out"/test-results/*.xml
@@ -23,7 +25,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t"
   TMPDIR=$machines "$bin/${t}_fuzzer" -dict="$top/fuzz/krnh.dict" -max_total_time="$secs" -max_len=4096 \
     -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
-    "$out/corpus/$t" "$top/fuzz/corpus/$t" >"$out/logs/$t.log" 2>&1 &
+    "$out/corpus/$t" "$top/fuzz/corpus/${seeds[$t]}" >"$out/logs/$t.log" 2>&1 &
   pids+=($!)
 done
 

@@ -398,7 +398,9 @@ TEST_P(FaultSweep, EveryPlatformCallFailing) {
     const RunResult r = RunOnce(GetParam().file, n, 0, MayChange(phase, false).count("windows-ini") > 0);
     ASSERT_EQ(r.failedName, clean_.names[(size_t)n - 1]) << "call " << n << " is another call than in the clean run";
     const std::string what = "call " + std::to_string(n) + " " + r.failedName;
-    if (n == OpeningCall()) ASSERT_EQ(r.failedName, "OpenStream") << "the read does not start by opening the file";
+    if (n == OpeningCall()) {
+      ASSERT_EQ(r.failedName, "OpenStream") << "the read does not start by opening the file";
+    }
     Expect(r, what, phase, false, n == OpeningCall());
     byName[r.failedName]++;
     if (HasFailure()) break;
