@@ -12,11 +12,6 @@ namespace krnhtest {
 
 namespace {
 
-struct KeyRef {
-  HKEY root;
-  const char* path;
-};
-
 // Keys that a Windows machine has anyway; the simulated one gets them too.
 const KeyRef kBaseKeys[] = {
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},

@@ -4,7 +4,16 @@
 
 #include <string>
 
+#include "platform/win32.h"
+
 namespace krnhtest {
+
+// A key by its predefined root and its path below it.
+struct KeyRef {
+  HKEY root;
+  const char* path;
+};
+
 namespace target {
 
 // Makes the machine clean for the next test: a fresh simulated machine, or the prefix

@@ -11,10 +11,6 @@ namespace krnhtest {
 namespace {
 
 // Keys, values and files the module touches; cleaned before every test.
-struct KeyRef {
-  HKEY root;
-  const char* path;
-};
 const KeyRef kScratchKeys[] = {
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main"},
     {HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Security"},

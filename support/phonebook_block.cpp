@@ -4,27 +4,18 @@
 
 #include <cstring>
 
+#include "support/phonebook.h"
+
 namespace krnhtest {
 namespace pb {
 
 namespace {
 
-enum Fn {
-  kGetEntryProperties = 1,
-  kSetEntryProperties,
-  kValidateEntryName,
-  kRenameEntry,
-  kDeleteEntry,
-  kGetCountryInfo,
-  kEnumDevices,
-  kSetEntryDialParams,
-};
-
 const DWORD kErrorInvalidSize = 632;
 const DWORD kErrorInvalidBuffer = 610;
 const DWORD kErrorInvalidName = 123;
 
-RawCall* Record(int dll, int fn) {
+RawCall* Record(int dll, PbFn fn) {
   static RawCall spare;
   State* s = Shared();
   RawCall* c = &spare;
@@ -33,7 +24,7 @@ RawCall* Record(int dll, int fn) {
   else
     s->callsLost = 1;
   memset(c, 0, sizeof(RawCall));
-  c->fn = fn;
+  c->fn = (int)fn;
   c->dll = dll;
   c->phonebookNull = c->nameNull = c->newNameNull = c->dataNull = c->deviceInfoNull = 1;
   return c;
@@ -100,7 +91,7 @@ RawEntry* NewRaw(const char* name) {
 
 DWORD DoGetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry, LPDWORD entrySize,
                            LPBYTE, LPDWORD deviceInfoSize) {
-  RawCall* c = Record(dll, kGetEntryProperties);
+  RawCall* c = Record(dll, PbFn::kGetEntryProperties);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
   if (!entrySize) return Done(c, kErrorInvalidBuffer);
@@ -117,7 +108,7 @@ DWORD DoGetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* ra
 
 DWORD DoSetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry, DWORD entrySize,
                            LPBYTE deviceInfo, DWORD deviceInfoSize) {
-  RawCall* c = Record(dll, kSetEntryProperties);
+  RawCall* c = Record(dll, PbFn::kSetEntryProperties);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
   c->nameLength = entry ? (DWORD)strlen(entry) : 0;
@@ -141,7 +132,7 @@ DWORD DoSetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* ra
 }
 
 DWORD DoValidateEntryName(int dll, LPCSTR phonebook, LPCSTR entry) {
-  RawCall* c = Record(dll, kValidateEntryName);
+  RawCall* c = Record(dll, PbFn::kValidateEntryName);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
   if (!ValidName(entry)) return Done(c, kErrorInvalidName);
@@ -149,7 +140,7 @@ DWORD DoValidateEntryName(int dll, LPCSTR phonebook, LPCSTR entry) {
 }
 
 DWORD DoRenameEntry(int dll, LPCSTR phonebook, LPCSTR oldName, LPCSTR newName) {
-  RawCall* c = Record(dll, kRenameEntry);
+  RawCall* c = Record(dll, PbFn::kRenameEntry);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, oldName);
   c->nameLength = oldName ? (DWORD)strlen(oldName) : 0;
@@ -164,7 +155,7 @@ DWORD DoRenameEntry(int dll, LPCSTR phonebook, LPCSTR oldName, LPCSTR newName) {
 }
 
 DWORD DoDeleteEntry(int dll, LPCSTR phonebook, LPCSTR entry) {
-  RawCall* c = Record(dll, kDeleteEntry);
+  RawCall* c = Record(dll, PbFn::kDeleteEntry);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
   c->nameLength = entry ? (DWORD)strlen(entry) : 0;
@@ -175,13 +166,13 @@ DWORD DoDeleteEntry(int dll, LPCSTR phonebook, LPCSTR entry) {
 }
 
 DWORD DoGetCountryInfo(int dll, RASCTRYINFO*, LPDWORD size) {
-  RawCall* c = Record(dll, kGetCountryInfo);
+  RawCall* c = Record(dll, PbFn::kGetCountryInfo);
   if (size) c->sizeIn = *size;
   return Done(c, ERROR_INVALID_PARAMETER);
 }
 
 DWORD DoEnumDevices(int dll, RASDEVINFO* devices, LPDWORD size, LPDWORD count) {
-  RawCall* c = Record(dll, kEnumDevices);
+  RawCall* c = Record(dll, PbFn::kEnumDevices);
   State* s = Shared();
   int index = s->enumCalls++;
   c->dataNull = devices == nullptr;
@@ -226,7 +217,7 @@ DWORD DoEnumDevices(int dll, RASDEVINFO* devices, LPDWORD size, LPDWORD count) {
 }
 
 DWORD DoSetEntryDialParams(int dll, LPCSTR phonebook, RASDIALPARAMS* params, BOOL removePassword) {
-  RawCall* c = Record(dll, kSetEntryDialParams);
+  RawCall* c = Record(dll, PbFn::kSetEntryDialParams);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   c->sizeIn = (DWORD)removePassword;
   c->dataNull = params == nullptr;

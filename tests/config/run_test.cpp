@@ -11,7 +11,7 @@
 #include "config_machine.h"
 #include "support/phonebook.h"
 #ifndef _WIN32
-#include "winsim/winsim.h"
+#include "winsim/winsim.h"  // for the one case below where Windows and winsim differ
 #endif
 
 using configtest::BookmarkFile;
@@ -328,6 +328,8 @@ TEST_F(RunTest, ALoneBookLineRunsTheAccountStepsAsBefore) {
 TEST_F(RunTest, ReadOnlyFileThatCannotBeRemovedStaysAsItCame) {
   ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
   ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
+  // Windows and winsim differ here: Windows refuses to remove a file another program
+  // holds open, which winsim does not model.
 #ifdef _WIN32
   // Held open by another program that does not let it be deleted.
   HANDLE held = CreateFileA(DeliveredFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
