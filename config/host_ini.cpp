@@ -57,7 +57,7 @@ bool FindHostDirectory(char (&hostDir)[kHostDirSize]) {
   }
   RegCloseKey(key);  // only the gate: the browser's path it holds is not needed
 
-  char winIni[kWindowsDirSize + 20];
+  char winIni[kWindowsDirSize + sizeof "\\win.ini"];
   UINT length = GetWindowsDirectoryA(winIni, kWindowsDirSize);
   if (length == 0 || length >= (UINT)kWindowsDirSize) {
     CopyField(winIni, sizeof winIni, "win.ini");  // the profile functions look there for it anyway

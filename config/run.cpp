@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "config/bookmarks.h"
-#include "config/browser_window.h"
 #include "config/browser_settings.h"
+#include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
 #include "config/provider_settings.h"
