@@ -75,6 +75,24 @@ class Machine {
   static int LoadCount(const char* library);
 };
 
+// Another program's hold on a file for the object's life: the file cannot be removed, and
+// can still be read, written and given attributes. Under Wine a handle that shares reading
+// and writing but not deletion; on the simulated machine winsim's own hold.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  // Whether the file is held (it exists and could be opened).
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+  bool ok_ = false;
+};
+
 // A top-level window of a registered test class, with a title; destroyed with the object.
 class TopWindow {
  public:

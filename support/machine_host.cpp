@@ -61,4 +61,10 @@ int Machine::OpenKeyHandles() { return winsim::OpenKeyHandles(); }
 
 int Machine::LoadCount(const char* library) { return winsim::LoadCount(library); }
 
+HeldFile::HeldFile(const std::string& path) : path_(path) { ok_ = winsim::HoldFile(path.c_str(), true); }
+
+HeldFile::~HeldFile() {
+  if (ok_) winsim::HoldFile(path_.c_str(), false);
+}
+
 }  // namespace krnhtest

@@ -104,12 +104,15 @@ class PhoneBook {
   static bool Installed(PbLayout layout);
 
   void SetDevices(const std::vector<PbDevice>& devices);
-  // An entry in the phone book before the module runs.
-  void AddEntry(const std::string& name, const RASENTRY& entry);
+  // An entry in the phone book before the module runs, with saved dial parameters or none.
+  void AddEntry(const std::string& name, const RASENTRY& entry, const RASDIALPARAMS* dialParams = nullptr);
   // Host only: the library no longer exports this name (the others stay as the layout has them).
   void RemoveExport(PbDll dll, const char* name);
   // The n-th RasEnumDevices call from now (0 is the first) answers as told.
   void AnswerEnumeration(int call, const PbEnumAnswer& answer);
+  // The nth call of fn from now (1 is the next) fails with this status and changes
+  // nothing; it is still recorded. One such call at a time; nth 0 clears it.
+  void FailCall(PbFn fn, int nth, DWORD status);
 
   std::vector<PbCall> Calls() const;
   std::vector<PbCall> Calls(PbFn fn) const;

@@ -44,6 +44,15 @@ bool SameName(const char* a, const char* b) {
   }
 }
 
+// True when this call is the one chosen to fail: it then changes nothing.
+bool Failing(PbFn fn) {
+  State* s = Shared();
+  if (s->failFn != (int)fn || s->failCountdown <= 0) return false;
+  if (--s->failCountdown > 0) return false;
+  s->failFn = 0;
+  return true;
+}
+
 bool ValidName(const char* name) { return name && *name && strlen(name) <= RAS95_MaxEntryName; }
 
 DWORD Done(RawCall* c, DWORD status) {
@@ -96,6 +105,7 @@ DWORD DoGetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* ra
   RecordText(c->name, &c->nameNull, entry);
   if (!entrySize) return Done(c, kErrorInvalidBuffer);
   c->sizeIn = *entrySize;
+  if (Failing(PbFn::kGetEntryProperties)) return Done(c, Shared()->failStatus);
   RawEntry* e = FindRaw(entry);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
   DWORD have = *entrySize;
@@ -121,6 +131,7 @@ DWORD DoSetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* ra
     c->dataSize = entrySize < sizeof(RASENTRY) ? entrySize : (DWORD)sizeof(RASENTRY);
     memcpy(c->data, rasEntry, c->dataSize);
   }
+  if (Failing(PbFn::kSetEntryProperties)) return Done(c, Shared()->failStatus);
   if (!rasEntry) return Done(c, kErrorInvalidBuffer);
   if (entrySize != sizeof(RASENTRY) || rasEntry->dwSize != sizeof(RASENTRY)) return Done(c, kErrorInvalidSize);
   if (!ValidName(entry)) return Done(c, kErrorInvalidName);
@@ -135,6 +146,7 @@ DWORD DoValidateEntryName(int dll, LPCSTR phonebook, LPCSTR entry) {
   RawCall* c = Record(dll, PbFn::kValidateEntryName);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
+  if (Failing(PbFn::kValidateEntryName)) return Done(c, Shared()->failStatus);
   if (!ValidName(entry)) return Done(c, kErrorInvalidName);
   return Done(c, FindRaw(entry) ? RAS_ERROR_ALREADY_EXISTS : 0);
 }
@@ -145,6 +157,7 @@ DWORD DoRenameEntry(int dll, LPCSTR phonebook, LPCSTR oldName, LPCSTR newName) {
   RecordText(c->name, &c->nameNull, oldName);
   c->nameLength = oldName ? (DWORD)strlen(oldName) : 0;
   RecordText(c->newName, &c->newNameNull, newName);
+  if (Failing(PbFn::kRenameEntry)) return Done(c, Shared()->failStatus);
   RawEntry* e = FindRaw(oldName);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
   if (!ValidName(newName)) return Done(c, kErrorInvalidName);
@@ -159,6 +172,7 @@ DWORD DoDeleteEntry(int dll, LPCSTR phonebook, LPCSTR entry) {
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);
   c->nameLength = entry ? (DWORD)strlen(entry) : 0;
+  if (Failing(PbFn::kDeleteEntry)) return Done(c, Shared()->failStatus);
   RawEntry* e = FindRaw(entry);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
   e->used = 0;  // its dial parameters go with it
@@ -168,6 +182,7 @@ DWORD DoDeleteEntry(int dll, LPCSTR phonebook, LPCSTR entry) {
 DWORD DoGetCountryInfo(int dll, RASCTRYINFO*, LPDWORD size) {
   RawCall* c = Record(dll, PbFn::kGetCountryInfo);
   if (size) c->sizeIn = *size;
+  if (Failing(PbFn::kGetCountryInfo)) return Done(c, Shared()->failStatus);
   return Done(c, ERROR_INVALID_PARAMETER);
 }
 
@@ -179,6 +194,12 @@ DWORD DoEnumDevices(int dll, RASDEVINFO* devices, LPDWORD size, LPDWORD count) {
   if (!size || !count) return Done(c, kErrorInvalidBuffer);
   c->sizeIn = *size;
   if (devices && *size >= sizeof(DWORD)) c->firstRecordSize = devices->dwSize;
+  // A failed listing writes no record and leaves the size and count as they came.
+  if (Failing(PbFn::kEnumDevices)) {
+    c->sizeOut = *size;
+    c->countOut = *count;
+    return Done(c, s->failStatus);
+  }
   DWORD room = devices ? *size / sizeof(RASDEVINFO) : 0;
   DWORD have = (DWORD)s->deviceCount;
   DWORD write = have < room ? have : room;
@@ -229,6 +250,7 @@ DWORD DoSetEntryDialParams(int dll, LPCSTR phonebook, RASDIALPARAMS* params, BOO
   name[RAS95_MaxEntryName] = '\0';
   RecordText(c->name, &c->nameNull, name);
   c->nameLength = (DWORD)strlen(name);
+  if (Failing(PbFn::kSetEntryDialParams)) return Done(c, Shared()->failStatus);
   if (params->dwSize != sizeof(RASDIALPARAMS)) return Done(c, kErrorInvalidSize);
   RawEntry* e = FindRaw(name);
   if (!e) return Done(c, RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);

@@ -75,6 +75,10 @@ struct State {
   int callCount;
   int callsLost;
   RawCall calls[kMaxCalls];
+  // One call chosen to fail: the failCountdown-th call of failFn from when it was set.
+  int failFn;
+  int failCountdown;
+  DWORD failStatus;
 };
 
 void PutText(char* field, size_t size, const char* text);

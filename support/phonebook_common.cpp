@@ -86,7 +86,7 @@ void PhoneBook::SetDevices(const std::vector<PbDevice>& devices) {
   }
 }
 
-void PhoneBook::AddEntry(const std::string& name, const RASENTRY& entry) {
+void PhoneBook::AddEntry(const std::string& name, const RASENTRY& entry, const RASDIALPARAMS* dialParams) {
   RawEntry* e = FindRaw(name.c_str());
   if (!e) e = NewRaw(name.c_str());
   if (!e) {
@@ -94,6 +94,15 @@ void PhoneBook::AddEntry(const std::string& name, const RASENTRY& entry) {
     return;
   }
   memcpy(e->entry, &entry, sizeof(RASENTRY));
+  e->hasDialParams = dialParams != nullptr;
+  if (dialParams) memcpy(e->dialParams, dialParams, sizeof(RASDIALPARAMS));
+}
+
+void PhoneBook::FailCall(PbFn fn, int nth, DWORD status) {
+  State* s = Shared();
+  s->failFn = nth > 0 ? (int)fn : 0;
+  s->failCountdown = nth;
+  s->failStatus = status;
 }
 
 void PhoneBook::AnswerEnumeration(int call, const PbEnumAnswer& answer) {

@@ -22,6 +22,10 @@ long g_calls = 0;
 long g_failAt = 0;
 std::vector<const char*> g_callNames;
 
+long g_streamCalls = 0;
+long g_streamFailAt = 0;
+std::vector<std::string> g_streamCallNames;
+
 const char kWindowsDir[] = "C:\\WINDOWS";
 
 }  // namespace
@@ -32,6 +36,12 @@ bool Fails(const char* name) {
   ++g_calls;
   g_callNames.push_back(name);
   return g_calls == g_failAt;
+}
+
+bool StreamFails(const char* name, const char* path) {
+  ++g_streamCalls;
+  g_streamCallNames.push_back(std::string(name) + " " + (path ? path : ""));
+  return g_streamCalls == g_streamFailAt;
 }
 
 }  // namespace detail
@@ -60,9 +70,13 @@ void Reset(const std::string& rootDir) {
   g_failAt = 0;
   g_callNames.clear();
   g_callNames.shrink_to_fit();
+  g_streamCalls = 0;
+  g_streamFailAt = 0;
+  g_streamCallNames.clear();
   detail::ResetRegistry();
   detail::ResetWindows();
   detail::ResetModules();
+  detail::ResetFiles();
 }
 
 const std::string& Root() { return g_root; }
@@ -74,6 +88,15 @@ void FailCall(long n) { g_failAt = n > g_calls ? n : 0; }
 std::string CallName(long n) {
   if (n < 1 || n > (long)g_callNames.size()) return "";
   return g_callNames[(size_t)n - 1];
+}
+
+long StreamCallCount() { return g_streamCalls; }
+
+void FailStreamCall(long n) { g_streamFailAt = n > g_streamCalls ? n : 0; }
+
+std::string StreamCallName(long n) {
+  if (n < 1 || n > (long)g_streamCallNames.size()) return "";
+  return g_streamCallNames[(size_t)n - 1];
 }
 
 }  // namespace winsim

@@ -35,6 +35,18 @@ bool IsNulDevice(const char* windowsPath);
 // Counts one call of a file operation made outside the simulated Win32 calls; true when
 // FailCall (below) has chosen this one to fail.
 bool CountCall(const char* name);
+// Counts one write or close of a stream opened for writing, of the file at this Windows
+// path; true when FailStreamCall (below) has chosen this one to fail.
+bool CountStreamCall(const char* name, const char* windowsPath);
+// Whether the file at this host path is held open against removal (HoldFile below).
+bool IsHeld(const std::string& hostPath);
+
+// ---- Files held open by another program ------------------------------------------
+// The file is held open by another program that shares reading and writing but not
+// deletion, until released: DeleteFileA fails with ERROR_SHARING_VIOLATION and RemoveFile
+// (platform/files.h) fails; it can still be read, written and given attributes. False
+// when there is no such file. Reset releases every hold.
+bool HoldFile(const char* windowsPath, bool hold);
 
 // ---- Registry ----------------------------------------------------------------------
 // Keys named by a predefined key and a path below it (no leading backslash).
@@ -109,5 +121,16 @@ void FailCall(long n);
 // Name of the n-th counted call of the last run, for a readable sweep report.
 std::string CallName(long n);
 // The module's allocations through malloc-backed framework strings are not counted.
+
+// ---- Faults in writing a stream -----------------------------------------------------
+// A stream that OpenStream (platform/files.h) opened for writing counts one stream call
+// for each write it hands to its file and one for its close: a count of their own, so
+// that the calls above keep their numbers. With FailStreamCall(n) set, the n-th fails once as on a
+// full disk: the write stores the first half of its bytes and fails; the close closes
+// the file all the same and reports failure. 0 turns it off.
+long StreamCallCount();
+void FailStreamCall(long n);
+// "StreamWrite <Windows path>" or "StreamClose <Windows path>" of the n-th stream call.
+std::string StreamCallName(long n);
 
 }  // namespace winsim

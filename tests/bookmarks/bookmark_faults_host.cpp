@@ -79,5 +79,36 @@ TEST_F(BookmarkTest, AnyOneFailedCallLeavesWholeLinesAndNothingOutsideFavorites)
   }
 }
 
+// A full disk while a shortcut is written: its write (made as it is closed) stores half
+// and fails, or the close itself fails. The shortcut is then removed rather than left
+// leading to a cut address; the bookmark line is still written whole. (A shortcut that
+// was there before was already emptied by the open that replaces it.)
+TEST_F(BookmarkTest, ShortcutThatCannotBeWrittenWholeIsRemoved) {
+  const std::string shortcut = kFav + "\\Alpha.url";
+  const auto run = [&](long failAt) {
+    Machine fresh;
+    SetUp();
+    const long base = winsim::StreamCallCount();
+    if (failAt) winsim::FailStreamCall(base + failAt);
+    Run({"BOOK=http://www.kestrune.net/welcome/, Alpha"});
+    winsim::FailStreamCall(0);
+    std::vector<std::string> names;
+    for (long n = base + 1; n <= winsim::StreamCallCount(); ++n) names.push_back(winsim::StreamCallName(n));
+    return names;
+  };
+  const std::vector<std::string> calls = run(0);
+  ASSERT_EQ(Bytes(shortcut), Shortcut("http://www.kestrune.net/welcome/"));
+  int failed = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].find(".url") == std::string::npos) continue;
+    SCOPED_TRACE(calls[i]);
+    ++failed;
+    run((long)i + 1);
+    EXPECT_FALSE(Machine::Exists(shortcut));
+    EXPECT_EQ(BookLine("http://www.kestrune.net/welcome/", "Alpha"), Appended());
+  }
+  EXPECT_EQ(2, failed) << "the shortcut's write and its close";
+}
+
 }  // namespace
 }  // namespace bmtest
