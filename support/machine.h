@@ -89,7 +89,7 @@ class HeldFile {
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
+  [[maybe_unused]] void* handle_ = nullptr;  // under Wine: the other program's handle
   bool ok_ = false;
 };
 
