@@ -22,6 +22,7 @@
 #include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
+#include "config/provider_settings.h"
 #include "config/run.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
@@ -37,7 +38,7 @@ namespace {
 using krnhtest::Machine;
 
 const char kDelivered[] = "C:\\Download\\signup.acf";
-const char kEntryName[] = "Kestrune Network";
+const char* const kEntryName = ProviderDialUpEntry;
 const char kWindowsHostIni[] = "C:\\WINDOWS\\hostcfg.ini";
 
 // All fifteen keys, two folders, bookmarks in and out of folders, the provider's own POP3
@@ -324,7 +325,7 @@ std::vector<Phase> StepByStep(const std::string& file) {
     AccountFields fields;
     WriteHostIniRecord(settings, hostIniPath, fields);
     step("record");
-    CreateDialUpEntry("Kestrune Network", fields.userName, fields.password, fields.areaCode, fields.localNumber,
+    CreateDialUpEntry(kEntryName, fields.userName, fields.password, fields.areaCode, fields.localNumber,
                       fields.primaryDns, fields.secondaryDns);
     step("dialup");
     WriteBrowserSettings(settings);
