@@ -51,9 +51,10 @@ wine-prefix: deps
 	@bash scripts/wine-prefix.sh
 
 ## make test        every suite on both targets, the sanitizer build, the fuzzers, the signed package
-# The fuzzers run beside the Wine suites, which take one core at a time.
+# The fuzzers run beside the Wine suites, which take one core at a time. The results go
+# folder and all: each host case leaves its XML in a folder of its program.
 test: build-host build-win32 build-sanitize build-fuzz wine-prefix
-	@rm -f $(RESULTS:%=%/*.xml)
+	@rm -rf $(RESULTS)
 	@status=0; \
 	 ctest --preset host -j $(JOBS) || status=1; \
 	 ctest --preset sanitize -j $(JOBS) || status=1; \

@@ -1,6 +1,7 @@
+#include "config/parser.h"
+
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "config/settings.h"
 #include "platform/files.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/sample_machine.h"
+#include "support/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace fuzzmachine {

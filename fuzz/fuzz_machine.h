@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "faults/hardening.h"
+#include "support/hardening.h"
 
 namespace fuzzmachine {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "winsim/internal.h"
+#include "winsim/winsim.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ bool WriteTranslated(Stream* s, const char* buf, size_t size) {
 ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
   Stream* s = static_cast<Stream*>(cookie);
   DropReadAhead(s);
-  if (s->counted && winsim::detail::StreamFails("StreamWrite", s->path)) {
+  if (s->counted && winsim::CountStreamCall("StreamWrite", s->path)) {
     // A full disk: what fits is stored, the rest refused.
     WriteTranslated(s, buf, size / 2);
     errno = ENOSPC;
@@ -136,7 +136,7 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
 
 int StreamClose(void* cookie) {
   Stream* s = static_cast<Stream*>(cookie);
-  const bool fails = s->counted && winsim::detail::StreamFails("StreamClose", s->path);
+  const bool fails = s->counted && winsim::CountStreamCall("StreamClose", s->path);
   int rc = close(s->fd);  // released whatever the close reports
   free(s);
   if (fails) {
@@ -250,7 +250,7 @@ FILE* OpenHostStream(const std::string& host, const char* windowsPath, const cha
 }  // namespace
 
 FILE* OpenStream(const char* path, const char* mode) {
-  if (winsim::detail::Fails("OpenStream")) {
+  if (winsim::CountCall("OpenStream")) {
     errno = EACCES;
     return nullptr;
   }
@@ -263,7 +263,7 @@ FILE* OpenStream(const char* path, const char* mode) {
   }
   DWORD error = 0;
   // The null device takes everything and gives nothing back.
-  std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : winsim::detail::MapPath(path, &error);
+  std::string host = winsim::IsNulDevice(path) ? "/dev/null" : winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return nullptr;
@@ -283,17 +283,17 @@ FILE* OpenLocalStream(const char* path, const char* mode) {
 }
 
 int MakeDirectory(const char* path) {
-  if (winsim::detail::Fails("MakeDirectory")) {
+  if (winsim::CountCall("MakeDirectory")) {
     errno = EACCES;
     return -1;
   }
   std::string full;
-  if (winsim::detail::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
+  if (winsim::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
     errno = ENAMETOOLONG;
     return -1;
   }
   DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
+  std::string host = winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return -1;
@@ -302,12 +302,12 @@ int MakeDirectory(const char* path) {
 }
 
 int RemoveFile(const char* path) {
-  if (winsim::detail::Fails("RemoveFile")) {
+  if (winsim::CountCall("RemoveFile")) {
     errno = EACCES;
     return -1;
   }
   DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
+  std::string host = winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return -1;
@@ -317,8 +317,9 @@ int RemoveFile(const char* path) {
     errno = ENOENT;
     return -1;
   }
-  // The runtime's remove() deletes files only, and not a read-only one.
-  if (S_ISDIR(st.st_mode) || !Writable(st)) {
+  // The runtime's remove() deletes files only, and not a read-only one or one another
+  // program holds open.
+  if (S_ISDIR(st.st_mode) || !Writable(st) || winsim::IsHeld(host)) {
     errno = EACCES;
     return -1;
   }

@@ -19,6 +19,7 @@ bool StreamFails(const char* name, const char* path);
 void ResetRegistry();
 void ResetWindows();
 void ResetModules();
+void ResetFiles();
 
 // Case folding over code page 1252, as the file system and the registry compare ANSI
 // names: "CAF\xC9" and "caf\xE9" are one name.

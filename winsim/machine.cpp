@@ -76,6 +76,7 @@ void Reset(const std::string& rootDir) {
   detail::ResetRegistry();
   detail::ResetWindows();
   detail::ResetModules();
+  detail::ResetFiles();
 }
 
 const std::string& Root() { return g_root; }

@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/provider_settings.h"
 #include "config/run.h"
 #include "config_machine.h"
 #include "support/phonebook.h"
-#ifndef _WIN32
-#include "winsim/winsim.h"
-#endif
 
 using configtest::BookmarkFile;
 using configtest::DeliveredFile;
@@ -329,41 +327,15 @@ class UnremovableFileTest : public RunTest, public ::testing::WithParamInterface
 
 TEST_P(UnremovableFileTest, IsEmptiedAndTheRunGoesOn) {
   const bool readOnly = GetParam();
-  const std::string file = "MODE=Cancel\nPASSWORD=Tr1al-only\n";
-  const auto deliver = [&] {
-    ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), file));
-    if (readOnly) {
-      ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
-    }
-  };
-#ifdef _WIN32
-  deliver();
-  // Another program's handle that does not let the file be deleted.
-  HANDLE held = CreateFileA(DeliveredFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
-  CloseHandle(held);
-#else
-  // winsim holds no file open against removal: the run's last removal is refused instead.
-  long last = 0;
-  {
-    Machine dry;
-    SetUp();
-    deliver();
-    const long base = winsim::CallCount();
-    ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
-    for (long n = 1; n <= winsim::CallCount() - base; ++n)
-      if (winsim::CallName(base + n) == "RemoveFile") last = n;
+  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\nPASSWORD=Tr1al-only\n"));
+  if (readOnly) {
+    ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
   }
-  ASSERT_NE(0, last) << "no removal";
-  Machine again;
-  SetUp();
-  deliver();
-  winsim::FailCall(winsim::CallCount() + last);
-  ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
-  winsim::FailCall(0);
-#endif
+  {
+    krnhtest::HeldFile held(DeliveredFile());
+    ASSERT_TRUE(held.ok());
+    ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
+  }
   std::string left;
   ASSERT_TRUE(Machine::ReadFile(DeliveredFile(), &left)) << "the file cannot be removed, so it stays";
   EXPECT_EQ("", left) << "its password is gone";

@@ -6,17 +6,19 @@
 
 #include "dialup/dialup.h"
 #include "records.h"
-#ifndef _WIN32
-#include <sys/resource.h>
-
-#include <fstream>
-#endif
+#include "support/address_space.h"
 
 namespace {
 
+using dialtest::Account;
 using dialtest::BookTest;
 using dialtest::Bytes;
+using dialtest::Create;
+using dialtest::DialUpEntryTest;
 using dialtest::Dword;
+using dialtest::kAccount;
+using dialtest::kName;
+using dialtest::OldEntry;
 using dialtest::Quad;
 using dialtest::Text;
 using krnhtest::PbCall;
@@ -28,22 +30,6 @@ using krnhtest::PbLayout;
 namespace E = dialtest::entry;
 namespace D = dialtest::dial;
 
-const char kName[] = "Kestrune Network";
-
-struct Account {
-  const char* user;
-  const char* password;
-  const char* area;
-  const char* number;
-  const char* dns1;
-  const char* dns2;
-};
-const Account kAccount = {"jsmith", "s3cret", "617", "5550123", "192.168.10.1", "10.0.0.254"};
-
-DWORD Create(const Account& a = kAccount, const char* name = kName) {
-  return CreateDialUpEntry(name, a.user, a.password, a.area, a.number, a.dns1, a.dns2);
-}
-
 std::vector<PbDevice> Devices(int n) {
   std::vector<PbDevice> out;
   for (int i = 0; i < n; ++i) {
@@ -52,15 +38,6 @@ std::vector<PbDevice> Devices(int n) {
     out.push_back({"modem", name});
   }
   return out;
-}
-
-RASENTRY OldEntry() {
-  RASENTRY e;
-  memset(&e, 0, sizeof e);
-  e.dwSize = sizeof e;
-  strcpy(e.szDeviceName, "old modem");
-  strcpy(e.szLocalPhoneNumber, "999");
-  return e;
 }
 
 void ExpectAccountFields(const Bytes& e, const Account& a, const std::string& device) {
@@ -111,7 +88,6 @@ void ExpectFixedFields(const Bytes& e) {
   for (size_t i = E::szX25PadType; i < E::dwChannels; ++i) EXPECT_EQ(e[i], 0) << "byte " << i;
 }
 
-typedef BookTest<PbLayout::kFull> DialUpEntryTest;
 
 TEST_F(DialUpEntryTest, OneModemMakesTheEntryWithItsDialParameters) {
   book().SetDevices({{"modem", "M"}});
@@ -369,32 +345,6 @@ TEST_F(DialUpEntryTest, DeviceNamedAsTheEntryReplacesItInPlace) {
   EXPECT_EQ(Summary(book()), "Kestrune Network:KESTRUNE NETWORK:new\n");
 }
 
-// HostOnly: a library with the probe but without an entry this module calls needs a
-// registration only winsim can change after the build.
-class MissingEntryTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(MissingEntryTest, HostOnly_StopsBeforeThePhoneBook) {
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "the exports of a built library cannot be taken away";
-  book().AddEntry(kName, OldEntry());
-  book().RemoveExport(krnhtest::PbDll::kRasapi32, GetParam());
-  DWORD result = Create();
-  EXPECT_EQ(result, DIALUP_NO_PHONE_BOOK);
-  EXPECT_TRUE(book().Calls().empty());
-  EXPECT_TRUE(book().FindEntry(kName, nullptr)) << "the old entry is not touched";
-  EXPECT_TRUE(machine_.MessageBoxes().empty()) << "only a missing probe is reported";
-}
-INSTANTIATE_TEST_SUITE_P(Entries, MissingEntryTest,
-                         ::testing::Values("RasDeleteEntry", "RasEnumDevices", "RasSetEntryProperties",
-                                           "RasRenameEntry"));
-
-TEST_F(DialUpEntryTest, HostOnly_EntriesItDoesNotCallMayBeMissing) {
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "the exports of a built library cannot be taken away";
-  book().RemoveExport(krnhtest::PbDll::kRasapi32, "RasValidateEntryName");
-  book().RemoveExport(krnhtest::PbDll::kRasapi32, "RasGetCountryInfo");
-  EXPECT_EQ(Create(), 0u);
-  EXPECT_TRUE(book().FindEntry(kName, nullptr));
-}
-
 // ---- name servers ------------------------------------------------------------------------
 
 struct QuadCase {
@@ -539,28 +489,6 @@ TEST_F(DialUpEntryTest, SecondListingMayReportADifferentSize) {
   EXPECT_EQ(book().Calls(PbFn::kSetEntryProperties).size(), 25u);
 }
 
-#ifndef _WIN32
-// Holds the address space near what the process uses, so that a large allocation fails.
-class AddressSpaceLimit {
- public:
-  AddressSpaceLimit() {
-    getrlimit(RLIMIT_AS, &saved_);
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    rlimit tight = saved_;
-    tight.rlim_cur = pages * 4096ul + (512ul << 20);
-    ok_ = pages && setrlimit(RLIMIT_AS, &tight) == 0;
-  }
-  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit saved_;
-  bool ok_;
-};
-#endif
-
 TEST_F(DialUpEntryTest, LargerListBufferThatCannotBeHadMakesNoEntry) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves the address space this case limits";
@@ -570,11 +498,9 @@ TEST_F(DialUpEntryTest, LargerListBufferThatCannotBeHadMakesNoEntry) {
   book().AnswerEnumeration(0, {603, 0xFFFFFF00u, 25, 0});
   DWORD result;
   {
-#ifndef _WIN32
     // A 32-bit process cannot have 4 GB; the host's is made as short of room.
-    AddressSpaceLimit limit;
+    krnhtest::AddressSpaceLimit limit;
     ASSERT_TRUE(limit.ok());
-#endif
     result = Create();
   }
   EXPECT_EQ(result, DIALUP_NO_MEMORY);

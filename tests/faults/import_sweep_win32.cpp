@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "faults/hardening.h"
+#include "support/hardening.h"
 #include "faults/sweep_common.h"
-#include "report/changes.h"
-#include "report/sample_machine.h"
+#include "support/changes.h"
+#include "support/sample_machine.h"
 #include "support/iat_faults_win32.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
@@ -334,7 +334,7 @@ class Phases {
     Add("load-bookmarks", runStart);
     if (!Is(log_[(size_t)runStart - 1], "RegOpenKeyExA", "Explorer\\Shell Folders"))
       error_ = "the run does not start by reading the Favorites folder";
-    Find("host-paths", [](const faults::Call& c) { return Is(c, "RegOpenKeyExA", "App Paths\\IEXPLORE.EXE"); });
+    Find("host-directory", [](const faults::Call& c) { return Is(c, "RegOpenKeyExA", "App Paths\\IEXPLORE.EXE"); });
     Find("read", [](const faults::Call& c) { return Is(c, "_fsopen", kDelivered); });
     // The delivered file's removal ends the read; the bookmark file is finished after it.
     Find("finish-bookmarks", [](const faults::Call& c) { return Is(c, "remove", kDelivered); }, 1);

@@ -1,4 +1,4 @@
-// HostOnly: the fault sweep of the plug-in layer. One browser session with the module
+// The fault sweep of the plug-in layer (host only). One browser session with the module
 // linked in (an instance, its window taken over, clicks and a repaint, a file from a
 // foreign origin, the window given back, a second instance destroyed with its window
 // still attached, a third whose window the browser destroys first, shutdown) is made
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "faults/alloc_hook.h"
-#include "faults/hardening.h"
+#include "support/hardening.h"
 #include "platform/framework/wnd.h"
 #include "support/machine.h"
 #include "support/test_browser.h"
@@ -241,7 +241,7 @@ class PluginSweep : public ::testing::Test {
   Session clean_;
 };
 
-TEST_F(PluginSweep, HostOnly_EveryPlatformCallFailing) {
+TEST_F(PluginSweep, EveryPlatformCallFailing) {
   std::map<std::string, int> byName;
   for (long n = 1; n <= clean_.calls; ++n) {
     const Session s = RunSession(n, 0);
@@ -256,7 +256,7 @@ TEST_F(PluginSweep, HostOnly_EveryPlatformCallFailing) {
   printf("[  sweep   ] plug-in session: %ld platform calls failed one at a time:%s\n", clean_.calls, names.c_str());
 }
 
-TEST_F(PluginSweep, HostOnly_EveryAllocationFailing) {
+TEST_F(PluginSweep, EveryAllocationFailing) {
   for (long n = 1; n <= clean_.allocs; ++n) {
     const Session s = RunSession(0, n);
     Expect(s, "allocation " + std::to_string(n), PhaseOf(n, true));

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "config/host_ini.h"
-#include "faults/hardening.h"
+#include "support/hardening.h"
 
 namespace sweep {
 
@@ -79,7 +79,7 @@ std::set<std::string> MayChange(const std::string& step, Kind kind) {
   if (kind == kPhoneBook) return {"entry"};
   const std::set<std::string> account = {"record", "choice", "windows-ini", "entry", "browser"};
   if (step == "load-bookmarks" || step == "finish-bookmarks") return {"bookmarks"};
-  if (step == "host-paths" || step == "host-ini-path") return account;
+  if (step == "host-directory" || step == "host-ini-path") return account;
   if (step == "read") {
     // A line lost to an exhausted heap can be any line, the mode line included; the host
     // INI file stays where it is.

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "faults/hardening.h"
+#include "support/hardening.h"
 #include "support/phonebook.h"
 
 namespace sweep {

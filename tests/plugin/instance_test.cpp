@@ -8,9 +8,6 @@
 #include "plugin/plugin.h"
 #include "support/machine.h"
 #include "support/test_browser.h"
-#ifndef _WIN32
-#include "winsim/winsim.h"
-#endif
 
 namespace {
 
@@ -340,20 +337,11 @@ TEST_F(HandOpenedStream, AForeignFileThatCannotBeRemovedIsEmptied) {
   ASSERT_TRUE(krnhtest::Machine::WriteFile(file, "MODE=Cancel\nPASSWORD=Tr1al-only\n"));
   NPStream stream;
   Open(&stream, foreign.c_str());
-#ifdef _WIN32
-  HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  f->asfile(&npp, &stream, file.c_str());
-  CloseHandle(held);
-#else
-  // winsim holds no file open against removal: the removal is refused instead.
-  const long base = winsim::CallCount();
-  winsim::FailCall(base + 1);
-  f->asfile(&npp, &stream, file.c_str());
-  winsim::FailCall(0);
-  ASSERT_EQ("RemoveFile", winsim::CallName(base + 1));
-#endif
+  {
+    krnhtest::HeldFile held(file);
+    ASSERT_TRUE(held.ok());
+    f->asfile(&npp, &stream, file.c_str());
+  }
   std::string left;
   ASSERT_TRUE(krnhtest::Machine::ReadFile(file, &left));
   EXPECT_EQ("", left);

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "platform/ras95.h"
-#include "report/changes.h"
+#include "support/changes.h"
 
 namespace krnhtest {
 namespace importfaults {

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "report/digest.h"
-#include "report/sample_machine.h"
-#include "report/signup_report.h"
+#include "support/digest.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
+#include "support/signup_report.h"
 #include "support/test_browser.h"
 
 namespace {
