@@ -1,8 +1,8 @@
 // The fault sweep under Wine, against the built module file: the test browser loads
-// NPKRNH.DLL, points its imports at counting wrappers (support/iat_faults_win32.h) and
+// NPKRNH.DLL, points its imports at counting wrappers (tests/support/iat_faults_win32.h) and
 // runs a whole sign-up through the plug-in interface, once cleanly and then once for every
 // counted call the module made, with just that call failing as Windows fails it. The
-// Windows twin of the host's fault sweep (sweep_test.cpp), which fails winsim's calls.
+// Windows twin of the host's fault sweep (sweep_host.cpp), which fails winsim's calls.
 //
 // After each failing run: it did not crash and it ended; no key handle or stream is left
 // open; nothing changed outside the run's targets; and every effect of a step that does
@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "support/hardening.h"
 #include "faults/sweep_common.h"
 #include "support/changes.h"
-#include "support/sample_machine.h"
+#include "support/hardening.h"
 #include "support/iat_faults_win32.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
 #include "support/test_browser.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// What both fault sweeps share, the host's against winsim (sweep_test.cpp) and the one
+// What both fault sweeps share, the host's against winsim (sweep_host.cpp) and the one
 // under Wine against the built module file (import_sweep_win32.cpp): the sign-up files,
 // the run's steps and the groups of effects a failure in each may change, and the check
 // of one failing run against the clean one.
