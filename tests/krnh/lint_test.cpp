@@ -49,6 +49,7 @@ class LintExamples : public ::testing::TestWithParam<LintCase> {};
 
 TEST_P(LintExamples, NamesEveryTrap) {
   const LintCase& c = GetParam();
+  if (!krnhtest::ExampleFitsThisBuild(c.file)) GTEST_SKIP() << c.file << " is written for the sample provider's table";
   krnh::LintOptions options;
   options.showSecrets = true;
   krnh::LintResult r = krnh::LintFile(Example(c.file), options);
@@ -114,6 +115,7 @@ TEST(Lint, EveryExampleFileIsInTheTable) {
     EXPECT_TRUE(listed || file == "clean.acf") << file;
     krnh::LintResult r = krnh::LintFile(Example(file));
     ASSERT_TRUE(r.readable) << file;
+    if (!krnhtest::ExampleFitsThisBuild(file)) continue;
     EXPECT_EQ(file == "clean.acf", r.warnings == 0) << file << "\n" << r.report;
   }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/host_ini.h"
 #include "config/provider_settings.h"
 
 namespace krnhtest {
@@ -42,6 +43,14 @@ inline std::string UnstorablePassword() {
     if (c > ' ' && c < 0x7F) return std::string(20, c);
   }
   return "";
+}
+
+// unstorable-password.acf is written for the sample provider's table: another provider's
+// table may give its password a storable form, and the file then holds no trap.
+inline bool ExampleFitsThisBuild(const std::string& file) {
+  if (file != "unstorable-password.acf") return true;
+  char scrambled[32];
+  return ScramblePassword(std::string(20, 'x').c_str(), scrambled) == 0;
 }
 
 }  // namespace krnhtest
