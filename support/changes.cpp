@@ -10,12 +10,12 @@
 
 namespace krnh {
 
-namespace {
-
 std::string Lower(std::string s) {
   for (char& c : s) c = (char)tolower((unsigned char)c);
   return s;
 }
+
+namespace {
 
 bool IsSecret(const ReportOptions& o, const std::string& name) {
   for (const std::string& s : o.secretNames)

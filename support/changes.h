@@ -10,6 +10,9 @@
 
 namespace krnh {
 
+// ASCII lower case, for the names Windows compares without regard to case.
+std::string Lower(std::string s);
+
 struct RegValue {
   DWORD type = 0;
   std::string bytes;

@@ -14,11 +14,6 @@ namespace krnh {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = (char)tolower((unsigned char)c);
-  return s;
-}
-
 bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 // The key itself or one below it.
