@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "winsim/internal.h"
+#include "winsim/registry_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,17 @@ long g_failAt = 0;
 std::vector<const char*> g_callNames;
 
 const char kWindowsDir[] = "C:\\WINDOWS";
+
+// What a machine starts with besides its registry and its drive folders.
+void StartAfresh() {
+  g_lastError = 0;
+  g_calls = 0;
+  g_failAt = 0;
+  g_callNames.clear();
+  g_callNames.shrink_to_fit();
+  detail::ResetWindows();
+  detail::ResetModules();
+}
 
 }  // namespace
 
@@ -70,14 +82,13 @@ void Reset(const std::string& rootDir) {
   }
   fs::create_directories(root / "c" / "WINDOWS", ec);
 
-  g_lastError = 0;
-  g_calls = 0;
-  g_failAt = 0;
-  g_callNames.clear();
-  g_callNames.shrink_to_fit();
+  StartAfresh();
   detail::ResetRegistry();
-  detail::ResetWindows();
-  detail::ResetModules();
+}
+
+void Restart(const KeptRegistry& registry) {
+  StartAfresh();
+  detail::RestoreRegistry(registry);
 }
 
 const std::string& Root() { return g_root; }
