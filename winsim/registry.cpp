@@ -60,14 +60,23 @@ std::shared_ptr<RegKey> CopyTree(const RegKey& from, RegKey* parent) {
   return to;
 }
 
-void ClearRegistry() {
+// The kept registry the machine's is an unchanged copy of, if any.
+unsigned long g_copyOf = 0;
+unsigned long g_lastKept = 0;
+
+void DropHandlesAndSwitches() {
   // Handles still open belong to the old machine; dropping them frees its keys.
   g_handles.clear();
-  for (int i = 0; i < kRootCount; ++i)
-    if (g_roots[i]) DeleteKey(g_roots[i].get());
   g_denyFull.clear();
   g_refuseWrites.clear();
   g_refuseBelowUsers = false;
+}
+
+void ClearRegistry() {
+  DropHandlesAndSwitches();
+  for (int i = 0; i < kRootCount; ++i)
+    if (g_roots[i]) DeleteKey(g_roots[i].get());
+  g_copyOf = 0;
 }
 
 void MarkDeleted(RegKey* key) {
@@ -300,8 +309,14 @@ void ResetRegistry() {
 }
 
 void RestoreRegistry(const KeptRegistry& kept) {
+  // Nothing changed since the copy was made: it still is one.
+  if (g_copyOf == kept.id && g_changes.empty()) {
+    DropHandlesAndSwitches();
+    return;
+  }
   ClearRegistry();
   for (int i = 0; i < kRootCount; ++i) g_roots[i] = CopyTree(*kept.roots[i], nullptr);
+  g_copyOf = kept.id;
   g_changes.clear();
 }
 
@@ -317,6 +332,7 @@ int OpenKeyHandles() { return (int)detail::g_handles.size(); }
 
 std::shared_ptr<const KeptRegistry> KeepRegistry() {
   auto kept = std::make_shared<KeptRegistry>();
+  kept->id = ++detail::g_lastKept;
   for (int i = 0; i < detail::kRootCount; ++i) kept->roots[i] = detail::CopyTree(*detail::g_roots[i], nullptr);
   return kept;
 }
@@ -476,6 +492,7 @@ LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
     // Everything below the key goes; the key itself stays.
     if (DeniesFull(base.get())) return ERROR_ACCESS_DENIED;
     while (!base->children.empty()) DeleteKey(base->children.begin()->second.get());
+    if (!base->values.empty()) NoteChange(base.get(), true);
     base->values.clear();
     return ERROR_SUCCESS;
   }

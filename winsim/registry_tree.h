@@ -33,6 +33,7 @@ enum { kRootCount = 7, kPerformanceRoot = 4 };
 
 // A registry kept apart from the machine: its roots and everything below them.
 struct KeptRegistry {
+  unsigned long id;
   std::shared_ptr<detail::RegKey> roots[detail::kRootCount];
 };
 

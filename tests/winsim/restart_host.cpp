@@ -17,6 +17,15 @@ class RestartTest : public WinsimTest {
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1));
     RegCloseKey(h);
   }
+  static std::string Read(HKEY root, const char* path, const char* name) {
+    HKEY h = nullptr;
+    if (RegOpenKeyA(root, path, &h) != ERROR_SUCCESS) return "<no key>";
+    char buf[64];
+    DWORD size = sizeof buf;
+    LONG rc = RegQueryValueExA(h, name, nullptr, nullptr, (BYTE*)buf, &size);
+    RegCloseKey(h);
+    return rc == ERROR_SUCCESS ? std::string(buf) : "<none>";
+  }
   static std::vector<std::string> Changes() {
     std::vector<std::string> out;
     for (const winsim::KeyChange& c : winsim::ChangedKeys()) out.push_back(c.name + (c.valuesChanged ? " values" : ""));
@@ -60,11 +69,26 @@ TEST_F(RestartTest, FilesStayAndEverythingElseStartsAfresh) {
   const BYTE v[] = "v";
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegSetValueExA(open, "x", 0, REG_SZ, v, 2));
   Set(HKEY_CURRENT_USER, "Software\\Open", "x", "v");
+
+  // Restarted with nothing changed in between, the same holds.
+  winsim::Restart(*kept);
+  winsim::Restart(*kept);
+  HKEY again = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Open", &again));
+  winsim::RefuseWrites(HKEY_CURRENT_USER, "Software\\Open");
+  winsim::Restart(*kept);
+  EXPECT_EQ(0, winsim::OpenKeyHandles());
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegSetValueExA(again, "x", 0, REG_SZ, v, 2));
+  Set(HKEY_CURRENT_USER, "Software\\Open", "x", "v");
+  EXPECT_EQ("<none>", Read(HKEY_CURRENT_USER, "Software\\Open", "y"));
+  winsim::Restart(*kept);
+  EXPECT_EQ("<none>", Read(HKEY_CURRENT_USER, "Software\\Open", "x"));
 }
 
 TEST_F(RestartTest, ChangedKeysNameEachKeyOnceWithWhetherItsValuesChanged) {
   Set(HKEY_CURRENT_USER, "Software\\Old", "v", "1");
   Set(HKEY_CURRENT_USER, "Software\\Gone\\Below", "v", "1");
+  Set(HKEY_LOCAL_MACHINE, "Software\\Emptied", "v", "1");
   const auto kept = winsim::KeepRegistry();
   winsim::Restart(*kept);
   EXPECT_TRUE(Changes().empty());
@@ -78,6 +102,9 @@ TEST_F(RestartTest, ChangedKeysNameEachKeyOnceWithWhetherItsValuesChanged) {
   ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(h, "v"));
   RegCloseKey(h);
   ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Gone\\Below"));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Emptied", &h));
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeA(h, nullptr));
+  RegCloseKey(h);
   // Only opening, reading and failing change nothing.
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "Software", &h));
   RegCloseKey(h);
@@ -85,7 +112,8 @@ TEST_F(RestartTest, ChangedKeysNameEachKeyOnceWithWhetherItsValuesChanged) {
 
   EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Gone\\Below values",
                                       "HKEY_CURRENT_USER\\Software\\Made", "HKEY_CURRENT_USER\\Software\\Made\\Only",
-                                      "HKEY_CURRENT_USER\\Software\\Old values"}),
+                                      "HKEY_CURRENT_USER\\Software\\Old values",
+                                      "HKEY_LOCAL_MACHINE\\Software\\Emptied values"}),
             Changes());
   winsim::Restart(*kept);
   EXPECT_TRUE(Changes().empty());
