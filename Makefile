@@ -4,7 +4,7 @@ export WINEPREFIX := $(CURDIR)/build/wineprefix
 export WINEARCH := win32
 export WINEDEBUG := -all
 
-.PHONY: deps build build-host build-win32 build-sanitize build-fuzz test test-host test-win32 demo bench fuzz wine-prefix clean
+.PHONY: deps build build-host build-win32 build-sanitize build-fuzz test test-host test-win32 demo bench fuzz fuzz-long wine-prefix clean
 
 # The provider file every preset is configured with; a relative path is taken from here.
 PROVIDER ?= provider/kestrune.cmake
@@ -13,6 +13,9 @@ CONFIGURE = cmake --preset $(1) -DKRNH_PROVIDER_FILE=$(PROVIDER_FILE) >/dev/null
 
 # Seconds each fuzz target runs: a short run in `make test`, as long as asked in `make fuzz`.
 FUZZ_SECONDS ?= 60
+# The long campaign: hours (fractions allowed) and fuzzing processes in all.
+HOURS ?= 1
+FUZZ_JOBS ?= $(shell nproc)
 
 deps:
 	@bash scripts/deps.sh
@@ -57,6 +60,10 @@ test: deps
 
 fuzz: deps build-fuzz
 	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# All fuzz targets in fork mode on the machine's cores: `make fuzz-long HOURS=0.25 FUZZ_JOBS=10`.
+fuzz-long: deps build-fuzz
+	@bash scripts/fuzz.sh --long $(HOURS) $(FUZZ_JOBS)
 
 demo: deps
 	@$(MAKE) --no-print-directory -j3 build-host build-win32 wine-prefix
