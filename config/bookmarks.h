@@ -20,6 +20,12 @@ void AddBookmark(BookmarkState& state, const char* value);
 void EndBookmarkFolder(BookmarkState& state);
 void FinishBookmarks(BookmarkState& state);
 
+// A "FOLDER=" value as its directory and header name it: the first "/" taken out.
+CString JoinedFolderName(const char* value);
+// A "BOOK=" value as AddBookmark takes it: the URL before the first comma, the name from
+// the second character after it. False without a comma (the line adds nothing).
+bool SplitBookmark(const char* value, CString& url, CString& name);
+
 // Whether a name from the delivered file may become a directory under Favorites, or a
 // shortcut file name (the name before ".url"). Either way it must stay one part of a path
 // (not "." or "..", no "\", "/" or ":") and must not name a device or hold a character

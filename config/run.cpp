@@ -11,6 +11,10 @@
 #include "dialup/dialup.h"
 #include "platform/win32.h"
 
+const char kModeCancel[] = "Cancel";
+const char kModeConfiguration[] = "Configuration";
+const char kModeAddUser[] = "Add User";
+
 namespace {
 
 void WriteUserChoice(const char* hostIniPath, const char* choice) {
@@ -47,7 +51,7 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
 
   CString hostIniPath = MakeHostIniPath(hostDir);
 
-  if (settings.configMode == "Cancel") {
+  if (settings.configMode == kModeCancel) {
     DisableDialUpAutodial();
     WriteUserChoice(hostIniPath, "reject");
     CloseBrowserWindow();
@@ -63,11 +67,11 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
     if (!settings.pop3Server.IsEmpty()) WriteMailNewsSettings(settings, fields.password);
   }
 
-  if (settings.configMode == "Configuration") {
+  if (settings.configMode == kModeConfiguration) {
     if (!settings.pop3Given) WriteUserChoice(hostIniPath, "accept");
     EnableDialUpAutodial();
     CloseBrowserWindow();
-  } else if (settings.configMode == "Add User") {
+  } else if (settings.configMode == kModeAddUser) {
     WriteUserChoice(hostIniPath, "acceptfull");
     EnableDialUpAutodial();
     CloseBrowserWindow();

@@ -3,5 +3,11 @@
 
 #include "platform/npapi.h"
 
+// The modes a file can name ("MODE="), compared exactly; any other text leaves out every
+// step that depends on the mode.
+extern const char kModeCancel[];
+extern const char kModeConfiguration[];
+extern const char kModeAddUser[];
+
 void ApplyAutoConfigFile(NPP instance, const char* path);
 void CloseBrowserWindow();

@@ -52,7 +52,7 @@ struct Machine {
   };
   std::vector<Folder> emptied;
   std::vector<File> restored;
-  // Host paths of the files the fuzz target reads and writes, looked up once per build.
+  // Host paths of the target files by the Windows paths the fuzz target names them with.
   std::map<std::string, std::string> hostPaths;
   // Files the fuzz target itself wrote since Fresh(), by upper-case Windows path.
   std::map<std::string, std::string> written;
@@ -234,9 +234,15 @@ void PutBack() {
   }
 }
 
-const std::string& HostPathOf(const std::string& windowsPath) {
-  std::string& host = M().hostPaths[windowsPath];
-  if (host.empty()) host = winsim::HostPath(windowsPath.c_str());
+// The target files keep their host paths from one build to the next; anything else (a
+// shortcut in a folder the last run made in another case) is looked up each time.
+std::string HostPathOf(const std::string& windowsPath) {
+  Machine& m = M();
+  auto known = m.hostPaths.find(windowsPath);
+  if (known != m.hostPaths.end()) return known->second;
+  const std::string host = winsim::HostPath(windowsPath.c_str());
+  for (const Machine::File& file : m.restored)
+    if (file.host == host) m.hostPaths[windowsPath] = host;
   return host;
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the four fuzz targets into fuzz/corpus/<target>/ from the
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ from the
 example sign-up files and the cases the test suites use. Run again after adding a seed."""
 import glob
 import os
@@ -119,3 +119,35 @@ index_seeds = {
 }
 for name, data in index_seeds.items():
     write("index", name, data)
+
+# krnh make's records: entries separated by 0x1E, a member name, 0x1F and its value.
+def record(*entries):
+    return b"\x1e".join(b"\x1f".join(e) for e in entries)
+
+FULL = [(b"configMode", b"Configuration"), (b"loginName", b"jsample"), (b"password", b"Tr1al-only"),
+        (b"primaryDns", b"192.0.2.53"), (b"secondaryDns", b"192.0.2.54"), (b"homePage", b"http://www.kestrune.net/"),
+        (b"mailDomain", b"kestrune.net"), (b"smtpServer", b"mail.kestrune.net"), (b"pop3Server", b"pop.kestrune.net"),
+        (b"nntpServer", b"news.kestrune.net"), (b"nextUrl", b"http://signup.kestrune.net/done.html")]
+make_seeds = {
+    "full": record(*FULL, (b"folder", b"Kestrune"), (b"link", b"http://www.kestrune.net/", b"Kestrune Home"),
+                   (b"link", b"http://support.kestrune.net/", b"Help"), (b"folder", b"Second"),
+                   (b"link", b"http://b/", b"B")),
+    "keys-in-values": record((b"configMode", b"Add User"), (b"loginName", b"jd MODE=x"),
+                             (b"homePage", b"http://x/?POP3=1&NAME=2"), (b"password", b"abcPASSWORD=def")),
+    "commas": record((b"configMode", b"Cancel"), (b"folder", b"F"), (b"link", b"http://x/a,b", b"A"),
+                     (b"link", b"http://x/", b"A, B")),
+    "password-79": record((b"configMode", b"Configuration"), (b"password", b"Tr1al-only" + b"x" * 69)),
+    "non-ascii": record((b"configMode", b"Configuration"), (b"loginName", "Jürgen".encode()),
+                        (b"folder", "€uro".encode()), (b"link", b"http://x/", "Ωmega".encode())),
+    "empty-fields": record((b"configMode", b"Configuration"), (b"loginName", b""), (b"pop3Server", b""),
+                           (b"folder", b"")),
+    "line-breaks": record((b"configMode", b"Configuration"), (b"loginName", b"jd\roe"), (b"nntpServer", b"n\x00x"),
+                          (b"homePage", b"http://x/\x1a"), (b"password", b"a\nb")),
+    "names": record((b"configMode", b"Configuration"), (b"folder", b"A/B"), (b"folder", b"CON"),
+                    (b"link", b"http://x/", b"Home"), (b"link", b"http://y/", b"HOME"),
+                    (b"folder", b"Dots."), (b"link", b"http://x/", b"n" * 240)),
+    "dns": record((b"configMode", b"Configuration"), (b"primaryDns", b"10.0.0.256"), (b"secondaryDns", b"dns.x"),
+                  (b"smtpServer", b" mail.x")),
+}
+for name, data in make_seeds.items():
+    write("make", name, data)

@@ -9,6 +9,10 @@ class CString;
 
 // Opens a stdio stream in a stdio mode ("r", "a+", "w"); "r" opens shared. Null on failure.
 FILE* OpenStream(const char* path, const char* mode);
+// The same stream on a file of the machine the program itself runs on, by its own path:
+// for the provider's tools, which read a file as the module would. On Windows that is
+// OpenStream; on the host no simulated machine is involved.
+FILE* OpenLocalStream(const char* path, const char* mode);
 // Creates one directory; 0 on success.
 int MakeDirectory(const char* path);
 // Removes a file; 0 on success.

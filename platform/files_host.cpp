@@ -130,19 +130,19 @@ int StreamClose(void* cookie) {
   return rc;
 }
 
-// The Windows runtime's mode letters: r, w or a first, then "+", "b" or "t" in any order.
+// The mode letters as msvcrt reads them: r, w or a first, then "+", "b" or "t" in any
+// order ("c" and "n" only choose when data is committed). A letter repeated or unknown
+// ends the reading, and the rest of the mode is ignored: "rw" opens for reading.
 bool ParseMode(const char* mode, int* flags, bool* text, const char** cookieMode) {
   if (!mode || !*mode) return false;
   bool plus = false, binary = false, textSeen = false;
   for (const char* p = mode + 1; *p; ++p) {
-    if (*p == '+') {
-      if (plus) return false;
+    if (*p == '+' && !plus) {
       plus = true;
-    } else if (*p == 'b' || *p == 't') {
-      if (binary || textSeen) return false;
+    } else if ((*p == 'b' || *p == 't') && !binary && !textSeen) {
       (*p == 'b' ? binary : textSeen) = true;
-    } else {
-      return false;
+    } else if (*p != 'c' && *p != 'n') {
+      break;
     }
   }
   switch (mode[0]) {
@@ -181,26 +181,8 @@ int ErrnoOf(DWORD error) {
 
 bool Writable(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
-}  // namespace
-
-FILE* OpenStream(const char* path, const char* mode) {
-  if (winsim::detail::Fails("OpenStream")) {
-    errno = EACCES;
-    return nullptr;
-  }
-  int flags = 0;
-  bool text = true;
-  const char* cookieMode = nullptr;
-  if (!path || !ParseMode(mode, &flags, &text, &cookieMode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
-  if (host.empty()) {
-    errno = ErrnoOf(error);
-    return nullptr;
-  }
+// The stream on a host file, as the Windows runtime opens it in this mode.
+FILE* OpenHostStream(const std::string& host, const char* mode, int flags, bool text, const char* cookieMode) {
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -243,6 +225,41 @@ FILE* OpenStream(const char* path, const char* mode) {
     free(s);
   }
   return f;
+}
+
+}  // namespace
+
+FILE* OpenStream(const char* path, const char* mode) {
+  if (winsim::detail::Fails("OpenStream")) {
+    errno = EACCES;
+    return nullptr;
+  }
+  int flags = 0;
+  bool text = true;
+  const char* cookieMode = nullptr;
+  if (!path || !ParseMode(mode, &flags, &text, &cookieMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  DWORD error = 0;
+  // The null device takes everything and gives nothing back.
+  std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : winsim::detail::MapPath(path, &error);
+  if (host.empty()) {
+    errno = ErrnoOf(error);
+    return nullptr;
+  }
+  return OpenHostStream(host, mode, flags, text, cookieMode);
+}
+
+FILE* OpenLocalStream(const char* path, const char* mode) {
+  int flags = 0;
+  bool text = true;
+  const char* cookieMode = nullptr;
+  if (!path || !*path || !ParseMode(mode, &flags, &text, &cookieMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return OpenHostStream(path, mode, flags, text, cookieMode);
 }
 
 int MakeDirectory(const char* path) {

@@ -12,6 +12,8 @@ FILE* OpenStream(const char* path, const char* mode) {
   return fopen(path, mode);
 }
 
+FILE* OpenLocalStream(const char* path, const char* mode) { return OpenStream(path, mode); }
+
 int MakeDirectory(const char* path) { return path ? _mkdir(path) : -1; }
 
 int RemoveFile(const char* path) { return path ? remove(path) : -1; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the four fuzz targets from the checked-in seeds and what earlier runs found. Inputs
+# Runs the five fuzz targets from the checked-in seeds and what earlier runs found. Inputs
 # may grow to 64 KB at once (no length control), so lines of many kilobytes are fuzzed
 # from the start instead of after hours.
 #
@@ -20,7 +20,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
-targets=(reader bookmarks run index)
+targets=(reader bookmarks run index make)
 flags=(-dict="$top/fuzz/krnh.dict" -max_len=65536 -len_control=0 -timeout=30 -rss_limit_mb=2048)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"
@@ -79,7 +79,7 @@ crash_cause() {
 }
 
 long_run() {
-  local hours=$1 jobs=$2 secs i t n pids=() order=(run bookmarks reader index)
+  local hours=$1 jobs=$2 secs i t n pids=() order=(run bookmarks reader make index) count=${#targets[@]}
   secs=$(awk -v h="$hours" 'BEGIN { if (h !~ /^([0-9]+\.?[0-9]*|\.[0-9]+)$/ || h <= 0) exit 1; s = int(h * 3600 + 0.5); print (s < 1 ? 1 : s) }') ||
     { echo "fuzz-long: HOURS must be a positive number of hours, not '$hours'" >&2; return 2; }
   if ! [[ "$jobs" =~ ^[0-9]+$ ]] || [ "$jobs" -lt 1 ]; then
@@ -89,12 +89,12 @@ long_run() {
   # The jobs shared out; the slower targets get the spare ones.
   declare -A forks
   for i in "${!order[@]}"; do
-    n=$((jobs / 4 + (i < jobs % 4 ? 1 : 0)))
+    n=$((jobs / count + (i < jobs % count ? 1 : 0)))
     forks[${order[$i]}]=$((n < 1 ? 1 : n))
   done
   local started=$out/logs/long-started
   touch "$started"
-  echo "fuzz-long: ${secs}s, jobs reader ${forks[reader]} bookmarks ${forks[bookmarks]} run ${forks[run]} index ${forks[index]}, machines in $machines"
+  echo "fuzz-long: ${secs}s, jobs$(for t in "${targets[@]}"; do printf ' %s %s' "$t" "${forks[$t]}"; done), machines in $machines"
   for t in "${targets[@]}"; do
     TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -fork="${forks[$t]}" -ignore_crashes=1 -max_total_time="$secs" \
       -artifact_prefix="$out/artifacts/long-$t-" "$out/corpus/$t" "$top/fuzz/corpus/$t" >"$out/logs/long-$t.log" 2>&1 &

@@ -5,6 +5,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${1:-${WINEPREFIX:-$top/build/wineprefix}}
 export WINEARCH=win32
+# The locale sets Wine's ANSI code page: C.UTF-8 gives 1252, the simulated machine's.
+export LC_ALL=C.UTF-8
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$(dirname "$WINEPREFIX")"

@@ -1,5 +1,6 @@
 // Windows paths on the machine's drive folders: drive C: is <root>/c. Names are matched
-// case-insensitively against what is on disk, and a path never leaves its drive folder.
+// case-insensitively against what is on disk, kept there in UTF-8 as Wine keeps them,
+// and a path never leaves its drive folder.
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
@@ -42,19 +43,20 @@ bool IsDir(const std::string& host) {
   return lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of a host folder that a Windows name stands for: the exact name when it is
+// The entry of a host folder that an ANSI name stands for: the name in UTF-8 when it is
 // there, else one that differs only in case. Empty when there is none.
 std::string FindEntry(const std::string& dir, const std::string& name, bool* isLink) {
   struct stat st;
-  std::string exact = dir + "/" + name;
-  if (lstat(exact.c_str(), &st) == 0) {
+  std::string exact = AnsiToUtf8(name);
+  if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
     *isLink = S_ISLNK(st.st_mode);
-    return name;
+    return exact;
   }
   std::string found;
   if (DIR* d = opendir(dir.c_str())) {
     while (struct dirent* e = readdir(d)) {
-      if (SameName(e->d_name, name)) {
+      std::string ansi;
+      if (Utf8ToAnsi(e->d_name, &ansi) && SameName(ansi, name)) {
         found = e->d_name;
         break;
       }
@@ -160,13 +162,25 @@ std::string MapPath(const char* windowsPath, DWORD* error) {
       }
     }
     host += "/";
-    host += part;
+    host += existing ? part : AnsiToUtf8(part);
   }
   *error = ERROR_SUCCESS;
   return host;
 }
 
 }  // namespace detail
+
+bool detail::IsNulDevice(const char* path) {
+  if (!path) return false;
+  std::string p(path);
+  size_t cut = p.find_last_of("\\/:");
+  std::string last = cut == std::string::npos ? p : p.substr(cut + 1);
+  std::string base = last.substr(0, last.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (Lower(base) != "nul") return false;
+  std::string host = MapPath(cut == std::string::npos ? "." : p.substr(0, cut + 1).c_str(), nullptr);
+  return !host.empty() && IsDir(host);
+}
 
 std::string HostPath(const char* windowsPath) { return detail::MapPath(windowsPath, nullptr); }
 
@@ -277,7 +291,16 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   std::string host;
   struct stat st;
-  if (!Reach("GetFileAttributesA", lpFileName, &host) || !StatExisting(host, &st)) return INVALID_FILE_ATTRIBUTES;
+  if (!Reach("GetFileAttributesA", lpFileName, &host)) {
+    // The null device is there, though no folder holds it.
+    bool nul = GetLastError() == ERROR_INVALID_NAME && winsim::detail::IsNulDevice(lpFileName);
+    return nul ? FILE_ATTRIBUTE_ARCHIVE : INVALID_FILE_ATTRIBUTES;
+  }
+  if (!StatExisting(host, &st)) return INVALID_FILE_ATTRIBUTES;
+  return winsim::detail::AttributesOf(st);
+}
+
+DWORD winsim::detail::AttributesOf(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   DWORD attrs = FILE_ATTRIBUTE_ARCHIVE;
   if (!(st.st_mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;

@@ -46,21 +46,6 @@ bool Fails(const char* name) {
   return g_calls == g_failAt;
 }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
-std::string Lower(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = Fold(c);
-  return out;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
-
 }  // namespace detail
 
 void Reset(const std::string& rootDir) {

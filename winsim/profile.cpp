@@ -10,9 +10,21 @@
 #include "winsim/internal.h"
 
 using winsim::detail::Fails;
-using winsim::detail::SameName;
 
 namespace {
+
+// Section and key names compare without case in ASCII only, as Wine compares them: "CAF\xC9"
+// is not "Caf\xE9" here, though it is in the registry and the file system.
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = (char)(x + 32);
+    if (y >= 'A' && y <= 'Z') y = (char)(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A; }
 
@@ -48,14 +60,12 @@ Line Classify(const std::string& raw) {
       return line;
     }
   }
-  line.kind = Line::kKey;
+  // A line without "=" is no key: it is neither found nor listed, only kept.
   size_t eq = text.find('=');
-  if (eq == std::string::npos) {
-    line.name = text;  // a line without "=" is a key without a value
-  } else {
-    line.name = Trim(text.substr(0, eq));
-    line.value = Trim(text.substr(eq + 1));
-  }
+  if (eq == std::string::npos) return line;
+  line.kind = Line::kKey;
+  line.name = Trim(text.substr(0, eq));
+  line.value = Trim(text.substr(eq + 1));
   return line;
 }
 
@@ -130,14 +140,17 @@ DWORD CopyDefault(LPCSTR def, LPSTR buf, DWORD size) {
   return CopyOut(d, buf, size);
 }
 
-// A value in a matching pair of quotes loses them; cut short, only the opening one goes.
+// A value in a matching pair of quotes loses them. Cut short, the text after the opening
+// quote is cut to the buffer, and where the buffer could hold all of it but its NUL the
+// last character goes too, as Wine cuts it.
 DWORD CopyValue(const std::string& value, LPSTR buf, DWORD size) {
-  std::string v = value;
+  const std::string& v = value;
   bool quoted = v.size() > 1 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0];
   if (!quoted) return CopyOut(v, buf, size);
   std::string inner = v.substr(1);
-  if (inner.size() <= size - 1) inner.pop_back();
-  return CopyOut(inner, buf, size);
+  DWORD n = CopyOut(inner, buf, size);
+  if (size >= inner.size() && n > 0) buf[--n] = '\0';
+  return n;
 }
 
 // A list of names, each NUL-terminated, then one more NUL; cut short as Windows does.
@@ -211,7 +224,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
     return FALSE;
   }
   if (!lpAppName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
   DWORD error;
@@ -260,10 +273,10 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         if (inFirst) firstSection = lastOfSection = (long)i;
         continue;
       }
-      if (!inSection || l.kind != Line::kKey) continue;
-      if (keyLine < 0 && SameName(l.name, key)) keyLine = (long)i;
-      // New keys go after the last key of the section, before any blank lines.
-      if (inFirst) lastOfSection = (long)i;
+      if (!inSection) continue;
+      if (l.kind == Line::kKey && keyLine < 0 && SameName(l.name, key)) keyLine = (long)i;
+      // New keys go after the last line of the section, before any blank lines.
+      if (inFirst && !Trim(l.raw).empty()) lastOfSection = (long)i;
     }
     if (!lpString) {
       if (keyLine >= 0) {

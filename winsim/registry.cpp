@@ -223,8 +223,7 @@ RegKey* Root(int index) { return index >= 0 && index < kRootCount ? g_roots[inde
 
 std::string Upper(const std::string& s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  for (char& c : out) c = UpperOf(c);
   return out;
 }
 

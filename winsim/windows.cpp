@@ -18,6 +18,7 @@ struct WindowClass {
   std::string name;
   WNDPROC proc;
   int extraBytes;
+  HBRUSH background;
   ATOM atom;
 };
 
@@ -37,6 +38,7 @@ struct Window {
   HINSTANCE instance;
   LONG_PTR userData;
   std::vector<char> extra;
+  HBRUSH background;  // the class's, which default processing erases with
   bool hasUpdate;
   RECT update;
   bool erase;
@@ -351,6 +353,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
   c.name = lpWndClass->lpszClassName;
   c.proc = lpWndClass->lpfnWndProc;
   c.extraBytes = lpWndClass->cbWndExtra > 0 ? lpWndClass->cbWndExtra : 0;
+  c.background = lpWndClass->hbrBackground;
   c.atom = g_nextAtom++;
   g_classes[key] = c;
   return c.atom;
@@ -400,6 +403,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   g_nextWindow += 0x10;
   win->className = cls->name;
   win->proc = cls->proc;
+  // As Windows corrects them: every window but a child clips its siblings, and an
+  // overlapped window has a caption.
+  if ((dwStyle & (WS_CHILD | WS_POPUP)) != WS_CHILD) {
+    dwStyle |= WS_CLIPSIBLINGS;
+    if (!(dwStyle & WS_POPUP)) dwStyle |= WS_CAPTION;
+  }
   win->style = dwStyle;
   win->exStyle = dwExStyle;
   win->parent = child ? hWndParent : kDesktop;
@@ -420,14 +429,20 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   win->instance = hInstance;
   win->userData = 0;
   win->extra.assign((size_t)cls->extraBytes, 0);
+  win->background = cls->background;
   win->hasUpdate = false;
   win->update = RECT{0, 0, 0, 0};
   win->erase = false;
   win->destroying = false;
   HWND hwnd = win->hwnd;
   g_windows[hwnd] = std::move(w);
+  // A new top-level window goes on top of the others; a new child below its siblings,
+  // so that children come in the order they were made.
   Window* parent = Find(win->parent);
-  parent->children.insert(parent->children.begin(), hwnd);
+  if (parent->hwnd == kDesktop)
+    parent->children.insert(parent->children.begin(), hwnd);
+  else
+    parent->children.push_back(hwnd);
   // A window shown at creation has all of its client area to paint.
   if (dwStyle & WS_VISIBLE) Invalidate(win, nullptr, TRUE);
 
@@ -573,12 +588,8 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
   if (!lpMsg || !lpMsg->hwnd) return 0;
   if (!Valid(lpMsg->hwnd)) return 0;
-  HWND hwnd = lpMsg->hwnd;
-  LRESULT r = Deliver(hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
-  // A WM_PAINT that did not validate would come back for ever; it counts as painted.
-  if (lpMsg->message == WM_PAINT)
-    if (Window* w = Find(hwnd)) Validate(w, nullptr);
-  return r;
+  // A WM_PAINT its procedure does not validate comes back, as on Windows.
+  return Deliver(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
@@ -773,6 +784,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       Destroy(hWnd, true);
       return 0;
     case WM_ERASEBKGND:
+      // Without a class brush nothing is erased, and BeginPaint tells the window so.
+      if (!w->background) return 0;
       g_erases[hWnd]++;
       return 1;
     case WM_PAINT: {

@@ -70,7 +70,8 @@ std::vector<PostedMessage> PostedMessages();
 void RefuseSubclassing(HWND hwnd, bool refuse);
 // How often the window procedure received WM_PAINT / WM_ERASEBKGND.
 int PaintCount(HWND hwnd);
-// How often default processing (DefWindowProcA) erased the window's background.
+// How often default processing (DefWindowProcA) erased the window's background, which it
+// does with the class's brush only.
 int EraseCount(HWND hwnd);
 // Window classes belong to the program and outlive Reset; windows do not.
 
@@ -103,9 +104,10 @@ std::vector<MessageBoxRecord> MessageBoxes();
 // platform/files.h, window, library, message box) counts one. With FailCall(n) set,
 // the n-th counted call (1-based) fails as Windows fails it, once. 0 turns it off.
 // Calls that cannot fail on Windows are not counted: closing and releasing (RegCloseKey,
-// FreeLibrary, DestroyWindow, EndPaint, UnregisterClassA), the thread's message loop
-// (GetMessageA, PeekMessageA, TranslateMessage, DispatchMessageA, PostQuitMessage),
-// GetDesktopWindow, IsWindow, DefWindowProcA, CallWindowProcA and the last error.
+// FreeLibrary, DestroyWindow, EndPaint, UnregisterClassA, FindClose), the thread's message
+// loop (GetMessageA, PeekMessageA, TranslateMessage, DispatchMessageA, PostQuitMessage),
+// the steps of a search begun (FindNextFileA), GetDesktopWindow, IsWindow, DefWindowProcA,
+// CallWindowProcA, GetACP and the last error.
 long CallCount();
 void FailCall(long n);
 // Name of the n-th counted call of the last run, for a readable sweep report.

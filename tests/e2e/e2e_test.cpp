@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "config/bookmarks.h"
+#include "config/host_ini.h"
 #include "config/provider_settings.h"
+#include "krnh/fields.h"
+#include "krnh/input.h"
+#include "krnh/lint.h"
 #include "plugin/origin.h"
 #include "report/changes.h"
 #include "report/sample_machine.h"
+#include "support/lint_examples.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
 #include "support/test_browser.h"
@@ -298,5 +305,113 @@ TEST_F(SignUp, HostOnly_NoKeyHandleLeftOpenAfterAFullRun) {
   Deliver(SignupFile("Configuration", true));
   EXPECT_EQ(0, Machine::OpenKeyHandles());
 }
+
+// A record value as the host INI file gives it back: cut to its field and at a line
+// break, blanks at either end dropped by the profile reader.
+std::string AsRecorded(const std::string& value, size_t limit) {
+  std::string v = value.substr(0, limit);
+  v = v.substr(0, v.find_first_of("\r\n"));
+  size_t first = v.find_first_not_of(" \t"), last = v.find_last_not_of(" \t");
+  return first == std::string::npos ? "" : v.substr(first, last - first + 1);
+}
+
+// Every example of krnh lint delivered to the module itself: what lint says the run gets
+// is what the run records, dials, writes and closes.
+class LintAgreesWithTheRun : public SignUp, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
+  krnh::Input in = krnh::ReadInput(krnhtest::LintExample(GetParam()));
+  ASSERT_TRUE(in.ok) << in.error;
+  krnh::LintOptions show;
+  show.showSecrets = true;
+  krnh::LintResult lint = krnh::LintText(in.bytes, GetParam(), show);
+  ASSERT_TRUE(lint.readable);
+  const ConfigSettings& s = lint.reading.settings;
+  auto has = [&](const char* code) {
+    for (const krnh::LintLine& l : lint.lines)
+      for (const krnh::LintWarning& w : l.warnings)
+        if (w.code == code) return true;
+    for (const krnh::LintWarning& w : lint.fileWarnings)
+      if (w.code == code) return true;
+    return false;
+  };
+
+  Deliver(in.bytes);
+  EXPECT_FALSE(Machine::Exists(kDelivered));
+  std::string mode = s.configMode.c_str();
+  EXPECT_EQ(krnh::IsRunMode(mode), closed_) << mode;
+  const char* choice = mode == "Cancel"                           ? "reject"
+                       : mode == "Add User"                       ? "acceptfull"
+                       : mode == "Configuration" && !s.pop3Given  ? "accept"
+                                                                  : "<missing>";
+  EXPECT_EQ(choice, Ini("USERCHOICE"));
+
+  if (mode == "Cancel" || has("nothing-applied")) {
+    // Not even read, for a file no line of which is applied.
+    EXPECT_EQ("NO", Ini("REGISTERED"));
+    EXPECT_TRUE(phoneBook_->Entries().empty());
+  } else {
+    // The sample machine says REGISTERED=NO: the account steps run for every other file.
+    EXPECT_EQ(s.pop3Given ? "FULL" : "YES", Ini("REGISTERED"));
+    const struct {
+      const char* key;
+      int configKey;
+      const CString& value;
+    } record[] = {{"DNS1", kKeyPrimary, s.primaryDns}, {"DNS2", kKeySecondary, s.secondaryDns},
+                  {"DOMAIN", kKeyDomain, s.mailDomain}, {"POP3", kKeyPop3, s.pop3Server},
+                  {"SMTP", kKeySmtp, s.smtpServer},    {"NNTP", kKeyNntp, s.nntpServer},
+                  {"HOMEPAGE", kKeyHome, s.homePage}};
+    for (const auto& r : record)
+      EXPECT_EQ(AsRecorded(r.value.c_str(), krnh::FieldLimit(r.configKey)), Ini(r.key)) << r.key;
+    // The user id field is wider than the user name field lint counts by.
+    EXPECT_EQ(AsRecorded(s.loginName.c_str(), sizeof(AccountFields::userId) - 1), Ini("REGUSERID"));
+    // A password lint calls unstorable is recorded empty; any other reads back as it was.
+    std::string scrambled = Ini("ENCRYPT_REGPASSWORD");
+    std::string password = std::string(s.password.c_str()).substr(0, krnh::FieldLimit(kKeyPassword));
+    if (has("password-not-storable")) {
+      EXPECT_EQ("", scrambled);
+    } else {
+      ASSERT_EQ(password.size() + 1, scrambled.size());
+      std::string clear(password.size(), '\0');
+      ScrambleBytes((const unsigned char*)scrambled.data() + 1, (unsigned char*)&clear[0], scrambled[0] - 33,
+                    (int)clear.size());
+      EXPECT_EQ(password, clear);
+    }
+    // The dial-up entry's name servers are what lint says the entry gets.
+    krnhtest::PbEntry entry;
+    ASSERT_TRUE(phoneBook_->FindEntry(ProviderDialUpEntry, &entry));
+    RASENTRY e;
+    memcpy(&e, entry.entry.data(), sizeof e);
+    auto quad = [](const RASIPADDR& a) {
+      return std::to_string(a.a) + "." + std::to_string(a.b) + "." + std::to_string(a.c) + "." + std::to_string(a.d);
+    };
+    EXPECT_EQ(krnh::DialUpAddress(std::string(s.primaryDns.c_str()).substr(0, krnh::FieldLimit(kKeyPrimary))),
+              quad(e.ipaddrDns));
+    EXPECT_EQ(krnh::DialUpAddress(std::string(s.secondaryDns.c_str()).substr(0, krnh::FieldLimit(kKeySecondary))),
+              quad(e.ipaddrDnsAlt));
+  }
+
+  // Exactly the shortcuts of the bookmarks lint finds, where their names make one.
+  std::set<std::string> want;
+  for (const krnh::Bookmark& b : lint.reading.bookmarks) {
+    if (b.name.empty() || !IsPlainShortcutName(b.name.c_str()) || !IsPlainFolderName(b.folder.c_str()) ||
+        b.url.find('\r') != std::string::npos)
+      continue;
+    // The directory has the name Windows gives it.
+    std::string folder = FolderDirectoryName(b.folder.c_str()).c_str();
+    std::string path = Layout().favorites + "\\" + folder + "\\" + b.name + ".url";
+    std::string text;
+    EXPECT_TRUE(Machine::ReadFile(path, &text)) << path;
+    EXPECT_EQ("[InternetShortcut]\r\nURL=" + b.url + "\r\n", text) << path;
+    want.insert(folder.empty() ? b.name + ".url" : folder + "\\" + b.name + ".url");
+  }
+  std::set<std::string> got;
+  for (const std::string& entry : Machine::ListTree(Layout().favorites))
+    if (entry.back() != '\\') got.insert(entry);
+  EXPECT_EQ(want, got);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, LintAgreesWithTheRun, ::testing::ValuesIn(krnhtest::LintExampleFiles()),
+                         krnhtest::ExampleTestName);
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "config/provider_listing.h"
 #include "config/provider_settings.h"
 #include "plugin/origin.h"
-#include "report/sample_machine.h"
 #include "support/command.h"
-#include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +19,17 @@ namespace {
 
 using Result = krnhtest::CommandResult;
 
-Result Krnh(const std::string& args) { return krnhtest::RunCommand(std::string(KRNH_TOOL) + " " + args); }
+Result Shell(const std::string& command) { return krnhtest::RunCommand(command); }
+
+// Runs krnh through the shell; prefix comes before it (a pipe or an environment variable).
+Result Krnh(const std::string& args, const std::string& prefix = "") {
+  return Shell(prefix + std::string(KRNH_TOOL) + " " + args);
+}
+
+// Standard output alone, standard error dropped.
+Result KrnhOut(const std::string& args, const std::string& prefix = "") {
+  return Shell(prefix + std::string(KRNH_TOOL) + " " + args + " 2>/dev/null");
+}
 
 std::string Examples() { return KRNH_EXAMPLES_DIR; }
 
@@ -38,102 +47,117 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-TEST(KrnhCli, LintExitStatusTellsCleanWarningsUnreadable) {
-  EXPECT_EQ(0, Krnh("lint " + Examples() + "/lint/clean.acf").status);
-  Result warned = Krnh("lint " + Examples() + "/lint/key-case.acf");
-  EXPECT_EQ(1, warned.status) << warned.out;
-  Result missing = Krnh("lint " + Examples() + "/lint/none.acf");
-  EXPECT_EQ(2, missing.status);
-  EXPECT_NE(std::string::npos, missing.out.find("cannot read")) << missing.out;
+// A scratch folder of this test program, gone afterwards.
+struct TempDir {
+  fs::path path;
+  explicit TempDir(const std::string& name)
+      : path(fs::temp_directory_path() / ("krnh-cli-" + name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+bool Contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
 }
 
-TEST(KrnhCli, UnknownCommandsAndOptionsAreRefusedWithUsage) {
+TEST(KrnhCli, LintExitStatusTellsReadStrictAndUnreadable) {
+  EXPECT_EQ(0, Krnh("lint " + Examples() + "/lint/clean.acf").status);
+  EXPECT_EQ(0, Krnh("lint " + Examples() + "/lint/key-case.acf").status);
+  EXPECT_EQ(0, Krnh("lint --strict " + Examples() + "/lint/clean.acf").status);
+  Result warned = Krnh("lint --strict " + Examples() + "/lint/key-case.acf");
+  EXPECT_EQ(1, warned.status) << warned.out;
+  struct {
+    std::string args;
+    const char* says;
+  } unreadable[] = {{"lint " + Examples() + "/lint/none.acf", "cannot read"},
+                    {"lint " + Examples(), "is a directory"},
+                    {"lint /dev/zero", "is a device"},
+                    {"preview /dev/zero", "is a device"},
+                    {"preview /nonexistent/x.acf", "cannot read"}};
+  for (const auto& c : unreadable) {
+    Result r = Krnh(c.args);
+    EXPECT_EQ(2, r.status) << c.args;
+    EXPECT_TRUE(Contains(r.out, c.says)) << c.args << "\n" << r.out;
+  }
+}
+
+TEST(KrnhCli, InputsLargerThanASignUpFileAreRefused) {
+  TempDir dir("big");
+  std::ofstream(dir.path / "big.acf") << std::string(2 * 1024 * 1024, 'x');
+  Result r = Krnh("lint " + (dir.path / "big.acf").string());
+  EXPECT_EQ(2, r.status);
+  EXPECT_TRUE(Contains(r.out, "larger than")) << r.out;
+  r = Krnh("lint -", "head -c 2000000 /dev/zero | ");
+  EXPECT_EQ(2, r.status);
+  EXPECT_TRUE(Contains(r.out, "standard input is larger than")) << r.out;
+}
+
+TEST(KrnhCli, StandardInputForDashAndDashDashEndsOptions) {
+  Result piped = KrnhOut("lint -", "cat " + Examples() + "/lint/ctrl-z.acf | ");
+  EXPECT_EQ(0, piped.status);
+  EXPECT_TRUE(Contains(piped.out, "standard input: 2 lines")) << piped.out;
+  EXPECT_TRUE(Contains(piped.out, "LOGIN= -> loginName = \"before\"")) << piped.out;
+  Result preview = KrnhOut("preview -", "cat " + Examples() + "/signup.acf | ");
+  EXPECT_EQ(0, preview.status) << preview.out;
+  EXPECT_TRUE(Contains(preview.out, "Sign-up file standard input")) << preview.out;
+
+  TempDir dir("dash");
+  fs::copy_file(Examples() + "/lint/clean.acf", dir.path / "-x.acf");
+  Result ended = Shell("cd " + dir.path.string() + " && " + KRNH_TOOL + " lint -- -x.acf");
+  EXPECT_EQ(0, ended.status) << ended.out;
+  EXPECT_TRUE(Contains(ended.out, "-x.acf: 6 lines")) << ended.out;
+}
+
+TEST(KrnhCli, UsageErrorsAreRefusedWithTheCommandsHelp) {
   struct {
     const char* args;
     const char* says;
   } cases[] = {{"frobnicate", "unknown command frobnicate"},
-               {"lint --fast x.acf", "unknown option --fast"},
-               {"preview --fast x.acf", "unknown option --fast"},
-               {"preview", "usage: krnh preview"},
-               {"", "usage: krnh <command>"},
-               {"preview x.acf --save", "--save needs --machine"},
-               {"preview x.acf --from", "--from needs a URL"},
-               {"--version extra", "usage: krnh <command>"}};
+               {"lint --fast x.acf", "--fast"},
+               {"preview --fast x.acf", "--fast"},
+               {"preview", "Usage: krnh preview"},
+               {"", "Usage: krnh"},
+               {"preview x.acf --save", "--save requires --machine"},
+               {"preview x.acf --from", "--from"},
+               {"--version extra", "--version takes nothing after it"},
+               {"preview --machine --save x.acf", "an option given where a value is expected: --save"},
+               {"make --mode -- --login x", "an option given where a value is expected: --"},
+               {"scramble --index 20 pw", "--index"},
+               {"help frobnicate", "no command frobnicate"}};
   for (const auto& c : cases) {
     Result r = Krnh(c.args);
-    EXPECT_EQ(2, r.status) << c.args;
-    EXPECT_NE(std::string::npos, r.out.find(c.says)) << c.args << "\n" << r.out;
-  }
-  for (const char* help : {"--help", "lint --help", "preview --help", "scramble --help", "unscramble --help"}) {
-    Result r = Krnh(help);
-    EXPECT_EQ(0, r.status) << help;
-    EXPECT_NE(std::string::npos, r.out.find("usage: krnh")) << help;
+    EXPECT_EQ(2, r.status) << c.args << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, c.says)) << c.args << "\n" << r.out;
   }
 }
 
-TEST(KrnhCli, ScrambleThenUnscrambleGivesThePasswordBack) {
-  for (const char* password : {"s3cret", "a", "Pass word_79", "it's"}) {
-    Result s = Krnh("scramble " + Word(password));
-    ASSERT_EQ(0, s.status) << s.out;
-    std::string value = s.out.substr(0, s.out.find('\n'));
-    ASSERT_EQ(strlen(password) + 1, value.size());
-    Result u = Krnh("unscramble " + Word(value));
-    ASSERT_EQ(0, u.status) << u.out;
-    EXPECT_EQ(std::string(password) + "\n", u.out);
+TEST(KrnhCli, HelpForEachCommandAndVersion) {
+  for (const char* command : {"lint", "preview", "make", "scramble", "unscramble", "machine"}) {
+    Result flag = KrnhOut(std::string(command) + " --help");
+    Result help = KrnhOut(std::string("help ") + command);
+    EXPECT_EQ(0, flag.status) << command;
+    EXPECT_EQ(0, help.status) << command;
+    EXPECT_EQ(flag.out, help.out) << command;
+    EXPECT_TRUE(Contains(flag.out, std::string("Usage: krnh ") + command)) << flag.out;
   }
-  EXPECT_EQ(2, Krnh("unscramble ''").status);
-  EXPECT_EQ(2, Krnh("unscramble ' x'").status);
-}
-
-TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
-  Result r = Krnh("preview " + Examples() + "/signup.acf");
-  ASSERT_EQ(0, r.status) << r.out;
-  for (const char* text : {"Host INI file C:\\Kestrune\\hostcfg.ini", "REGISTERED = ", "ENCRYPT_REGPASSWORD = ********",
-                           "Registry", "Start Page", "\"POP Password\" = REG_SZ ********", "InternetProfile",
-                           "EnableAutodial", "Dial-up networking", "entry \"" ProviderDialUpEntry "\"",
-                           "password ********", "Delivered file: deleted", "Browser window: closed (WM_CLOSE)"})
-    EXPECT_NE(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
-  // The sample's password never shows in the clear.
-  std::string signup = Slurp(Examples() + "/signup.acf");
-  size_t at = signup.find("PASSWORD=");
-  ASSERT_NE(std::string::npos, at);
-  std::string password = signup.substr(at + 9, signup.find_first_of("\r\n", at) - at - 9);
-  ASSERT_FALSE(password.empty());
-  EXPECT_EQ(std::string::npos, r.out.find(password)) << r.out;
-  // The user's file is only copied, never deleted.
-  EXPECT_TRUE(fs::exists(Examples() + "/signup.acf"));
-}
-
-// The engineer sees what a subscriber would: the file refused, and nothing else.
-TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
-  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
-  Result r = Krnh("preview " + Examples() + "/signup.acf");
-  ASSERT_EQ(0, r.status) << r.out;
-  EXPECT_EQ(0u, r.out.find("Sign-up file " + Examples() + "/signup.acf from " + kSignupOrigins[0] + "/")) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("Messages shown: none")) << r.out;
-
-  for (const std::string& from : {std::string("http://evil.example/KRNH0001.acf"),
-                                  std::string(kSignupOrigins[0]) + "@evil.example/KRNH0001.acf", std::string()}) {
-    r = Krnh("preview " + Examples() + "/signup.acf --from " + Word(from));
-    ASSERT_EQ(0, r.status) << r.out;
-    for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
-                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: deleted",
-                             "Browser window: left open"})
-      EXPECT_NE(std::string::npos, r.out.find(text)) << from << ": " << text << "\n" << r.out;
-  }
+  Result all = KrnhOut("--help");
+  EXPECT_EQ(0, all.status);
+  EXPECT_EQ(all.out, KrnhOut("help").out);
 }
 
 // Every value of the provider file, the table only as a fingerprint.
 TEST(KrnhCli, VersionListsTheProviderValues) {
-  Result r = Krnh("--version");
+  Result r = KrnhOut("--version");
   ASSERT_EQ(0, r.status) << r.out;
   EXPECT_EQ(0u, r.out.find(std::string("krnh ") + KrnhVersion + "\n")) << r.out;
   for (const char* value : {ProviderMailDomain, ProviderPop3Host, ProviderDialUpEntry, ProviderHostSoftwareSection,
                             ProviderSenderOrganization, ProviderMimeType, ProviderFileExtension, ProviderFileOpenName,
                             ProviderFileDescription, ProviderProductName, ProviderCompanyName, ProviderLegalCopyright})
-    EXPECT_NE(std::string::npos, r.out.find(value)) << value << "\n" << r.out;
-  for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_NE(std::string::npos, r.out.find(*o)) << *o;
-  EXPECT_NE(std::string::npos, r.out.find("KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, value)) << value << "\n" << r.out;
+  for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_TRUE(Contains(r.out, *o)) << *o;
+  EXPECT_TRUE(Contains(r.out, "KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
   std::string hex, literals;
   for (unsigned char b : kScrambleTable) {
     char buf[8];
@@ -141,51 +165,243 @@ TEST(KrnhCli, VersionListsTheProviderValues) {
     hex += buf;
     literals += std::string("0x") + buf + ", ";
   }
-  EXPECT_EQ(std::string::npos, r.out.find(hex.substr(0, 8))) << r.out;
-  EXPECT_EQ(std::string::npos, r.out.find(literals.substr(0, 12))) << r.out;
+  EXPECT_FALSE(Contains(r.out, hex.substr(0, 8))) << r.out;
+  EXPECT_FALSE(Contains(r.out, literals.substr(0, 12))) << r.out;
 }
 
-TEST(KrnhCli, PreviewRefusesMissingFilesAndBadMachines) {
-  Result r = Krnh("preview /nonexistent/x.acf");
-  EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos, r.out.find("no such file")) << r.out;
-  fs::path empty = fs::temp_directory_path() / ("krnh-empty-" + std::to_string(getpid()));
-  fs::create_directories(empty);
-  r = Krnh("preview " + Examples() + "/signup.acf --machine " + empty.string());
-  EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos, r.out.find("bad machine directory")) << r.out;
-  std::ofstream(empty / "registry.reg") << "not a registry file\n";
-  fs::create_directories(empty / "c");
-  r = Krnh("preview " + Examples() + "/signup.acf --machine " + empty.string());
-  EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos, r.out.find("REGEDIT4")) << r.out;
-  fs::remove_all(empty);
+TEST(KrnhCli, ScrambleFromStandardInputEscapedAndBack) {
+  struct {
+    const char* password;
+    const char* shown;  // as unscramble prints it
+  } cases[] = {{"s3cret", "s3cret"}, {"a", "a"}, {"Pass word_79", "Pass word_79"}, {"it's", "it's"},
+               {"back\\slash", "back\\\\slash"}, {"caf\xE9", "caf\xC3\xA9"}};
+  for (const auto& c : cases) {
+    const char* password = c.password;
+    for (int index : {0, 7, 19}) {
+      Result s = KrnhOut("scramble --index " + std::to_string(index) + " -", "printf '%s\\n' " + Word(password) + " | ");
+      ASSERT_EQ(0, s.status) << s.out;
+      std::string value = s.out.substr(0, s.out.find('\n'));
+      // The escaped form prints: no control byte reaches the terminal.
+      for (unsigned char c : value) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << password;
+      // The same index gives the same form.
+      EXPECT_EQ(s.out, KrnhOut("scramble --index " + std::to_string(index) + " " + Word(password)).out);
+      Result raw = KrnhOut("scramble --raw --index " + std::to_string(index) + " " + Word(password));
+      ASSERT_EQ(strlen(password) + 2, raw.out.size()) << password;
+      Result u = KrnhOut("unscramble " + Word(value));
+      ASSERT_EQ(0, u.status) << u.out;
+      EXPECT_EQ(std::string(c.shown) + "\n", u.out);
+      Result uraw = KrnhOut("unscramble --raw -", "printf '%s\\n' " + Word(raw.out.substr(0, raw.out.size() - 1)) + " | ");
+      EXPECT_EQ(std::string(password) + "\n", uraw.out) << password;
+    }
+  }
+  EXPECT_EQ(2, Krnh("unscramble ''").status);
+  EXPECT_EQ(2, Krnh("unscramble ' x'").status);
+  EXPECT_EQ(2, Krnh("unscramble '!\\q'").status);
 }
 
-TEST(KrnhCli, PreviewOnAKeptMachineSavesTheResultBack) {
-  fs::path dir = fs::temp_directory_path() / ("krnh-kept-" + std::to_string(getpid()));
-  fs::path root = fs::temp_directory_path() / ("krnh-kept-root-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  winsim::Reset(root.string());
-  ASSERT_TRUE(krnh::PrepareSampleMachine());
-  fs::create_directories(dir);
-  ASSERT_TRUE(winsim::SaveRegistry((dir / "registry.reg").string()));
-  fs::copy(root / "c", dir / "c", fs::copy_options::recursive);
+TEST(KrnhCli, LintMasksThePasswordAsPreviewDoes) {
+  Result lint = KrnhOut("lint " + Examples() + "/signup.acf");
+  EXPECT_TRUE(Contains(lint.out, "PASSWORD= -> password = ********")) << lint.out;
+  EXPECT_FALSE(Contains(lint.out, "Tr1al-only")) << lint.out;
+  EXPECT_TRUE(Contains(KrnhOut("lint --show-secrets " + Examples() + "/signup.acf").out, "\"Tr1al-only\""));
+  EXPECT_FALSE(Contains(KrnhOut("lint --json " + Examples() + "/signup.acf").out, "Tr1al-only"));
+}
 
-  Result first = Krnh("preview " + Examples() + "/signup.acf --machine " + dir.string() + " --save");
+TEST(KrnhCli, JsonOutputValidatesAgainstTheSchema) {
+  TempDir dir("json");
+  std::vector<std::string> docs;
+  int n = 0;
+  auto save = [&](const std::string& args) {
+    Result r = KrnhOut(args);
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << args << "\n" << r.out;
+    fs::path p = dir.path / ("doc" + std::to_string(n++) + ".json");
+    std::ofstream(p, std::ios::binary) << r.out;
+    docs.push_back(p.string());
+  };
+  for (const auto& e : fs::directory_iterator(Examples() + "/lint")) {
+    if (e.path().extension() != ".acf") continue;
+    save("lint --json " + e.path().string());
+    save("preview --json " + e.path().string());
+  }
+  save("lint --json --show-secrets " + Examples() + "/signup.acf");
+  save("preview --json --show-secrets --no-phone-book " + Examples() + "/signup.acf");
+  std::string all;
+  for (const std::string& d : docs) all += " " + d;
+  Result check = Shell(std::string(KRNH_PYTHON) + " " + KRNH_SCHEMA_CHECK + " " + KRNH_DOCS_DIR +
+                     "/krnh-output.schema.json" + all);
+  EXPECT_EQ(0, check.status) << check.out;
+
+  // And a document that breaks it is caught: the check itself can fail.
+  std::ofstream(dir.path / "bad.json") << "{\"krnh\": \"lint\", \"lines\": 3}";
+  Result bad = Shell(std::string(KRNH_PYTHON) + " " + KRNH_SCHEMA_CHECK + " " + KRNH_DOCS_DIR +
+                   "/krnh-output.schema.json " + (dir.path / "bad.json").string());
+  EXPECT_EQ(1, bad.status) << bad.out;
+}
+
+TEST(KrnhCli, PreviewJsonHoldsLinesChangesAndOutcome) {
+  Result r = KrnhOut("preview --json " + Examples() + "/lint/ctrl-z.acf");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"text-after-ctrl-z\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"name\": \"REGUSERID\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"new\": \"before\"")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "\"after\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"browserWindowClosed\": true")) << r.out;
+}
+
+TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
+  Result r = KrnhOut("preview " + Examples() + "/signup.acf");
+  ASSERT_EQ(0, r.status) << r.out;
+  for (const char* text : {"Host INI file C:\\Kestrune\\hostcfg.ini", "REGISTERED = ", "ENCRYPT_REGPASSWORD = ********",
+                           "Registry", "Start Page", "\"POP Password\" = REG_SZ ********", "InternetProfile",
+                           "EnableAutodial", "Dial-up networking", "entry \"" ProviderDialUpEntry "\"",
+                           "password ********", "Delivered file: deleted", "Browser window: closed (WM_CLOSE)"})
+    EXPECT_TRUE(Contains(r.out, text)) << text << "\n" << r.out;
+  EXPECT_FALSE(Contains(r.out, "not found on this machine")) << r.out;
+  // The sample's password never shows in the clear, unless asked for.
+  EXPECT_FALSE(Contains(r.out, "Tr1al-only")) << r.out;
+  EXPECT_TRUE(Contains(KrnhOut("preview --show-secrets " + Examples() + "/signup.acf").out, "\"Tr1al-only\""));
+  // The user's file is only copied, never deleted.
+  EXPECT_TRUE(fs::exists(Examples() + "/signup.acf"));
+}
+
+// The engineer sees what a subscriber would: the file refused, and nothing else.
+TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  Result r = KrnhOut("preview " + Examples() + "/signup.acf");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(0u, r.out.find("Sign-up file " + Examples() + "/signup.acf from " + kSignupOrigins[0] + "/")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Messages shown: none")) << r.out;
+
+  for (const std::string& from : {std::string("http://evil.example/KRNH0001.acf"),
+                                  std::string(kSignupOrigins[0]) + "@evil.example/KRNH0001.acf", std::string()}) {
+    r = KrnhOut("preview " + Examples() + "/signup.acf --from " + Word(from));
+    ASSERT_EQ(0, r.status) << r.out;
+    for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
+                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: deleted",
+                             "Browser window: left open"})
+      EXPECT_TRUE(Contains(r.out, text)) << from << ": " << text << "\n" << r.out;
+  }
+  Result json = KrnhOut("preview --json " + Examples() + "/signup.acf --from http://evil.example/KRNH0001.acf");
+  EXPECT_TRUE(Contains(json.out, "\"from\": \"http://evil.example/KRNH0001.acf\"")) << json.out;
+  EXPECT_TRUE(Contains(json.out, "\"changes\": []")) << json.out;
+}
+
+TEST(KrnhCli, PreviewShowsTextsAsCodePage1252) {
+  Result r = KrnhOut("preview " + Examples() + "/lint/utf8-names.acf");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "<DT><H3>CafÃ©</H3>")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "+ CafÃ©\\   (directory)")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "MenÃ¼.url")) << r.out;
+}
+
+TEST(KrnhCli, PreviewScratchFolderGoesOnEveryPathAndFollowsTmpdir) {
+  TempDir tmp("tmpdir");
+  std::string env = "TMPDIR=" + tmp.path.string() + " ";
+  TempDir bad("badmachine");
+  std::ofstream(bad.path / "registry.reg") << "not a registry file\n";
+  fs::create_directories(bad.path / "c");
+  // A run, a run with --json, and a machine that fails after the scratch folder is made.
+  EXPECT_EQ(0, Krnh("preview " + Examples() + "/signup.acf", env).status);
+  EXPECT_EQ(0, Krnh("preview --json " + Examples() + "/signup.acf", env).status);
+  Result failed = Krnh("preview " + Examples() + "/signup.acf --machine " + bad.path.string(), env);
+  EXPECT_EQ(2, failed.status);
+  EXPECT_TRUE(Contains(failed.out, "REGEDIT4")) << failed.out;
+  EXPECT_EQ(0, Krnh("lint " + Examples() + "/signup.acf", env).status);
+  EXPECT_TRUE(fs::is_empty(tmp.path)) << fs::directory_iterator(tmp.path)->path();
+}
+
+TEST(KrnhCli, PreviewRefusesBadMachinesAndSaysWhichPartsAreMissing) {
+  TempDir empty("empty");
+  Result r = Krnh("preview " + Examples() + "/signup.acf --machine " + empty.path.string());
+  EXPECT_EQ(2, r.status);
+  EXPECT_TRUE(Contains(r.out, "bad machine directory")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "krnh machine init")) << r.out;
+
+  // A machine with only the drive and an empty registry lacks all four parts.
+  TempDir bare("bare");
+  std::ofstream(bare.path / "registry.reg") << "REGEDIT4\n\n";
+  fs::create_directories(bare.path / "c" / "WINDOWS");
+  // A file without POP3= runs the account steps on any machine, and so looks for the phone book.
+  r = KrnhOut("preview --no-phone-book " + Examples() + "/lint/clean.acf --machine " + bare.path.string());
+  ASSERT_EQ(0, r.status) << r.out;
+  for (const char* part : {"not found on this machine: host software", "not found on this machine: bookmark file",
+                           "not found on this machine: Favorites", "not found on this machine: phone book",
+                           "Can't find Phone Book APIs"})
+    EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
+}
+
+TEST(KrnhCli, MachineInitThenPreviewSavesTheResultBack) {
+  TempDir parent("kept");
+  fs::path dir = parent.path / "machine";
+  Result made = KrnhOut("machine init " + dir.string());
+  ASSERT_EQ(0, made.status) << made.out;
+  EXPECT_TRUE(fs::is_regular_file(dir / "registry.reg"));
+  EXPECT_EQ(2, Krnh("machine init " + dir.string()).status);  // never over a machine
+
+  Result first = KrnhOut("preview " + Examples() + "/signup.acf --machine " + dir.string() + " --save");
   ASSERT_EQ(0, first.status) << first.out;
-  EXPECT_NE(std::string::npos, first.out.find("Machine saved to")) << first.out;
-  EXPECT_NE(std::string::npos, Slurp(dir / "registry.reg").find(ProviderDialUpEntry));
+  EXPECT_FALSE(Contains(first.out, "not found on this machine")) << first.out;
+  EXPECT_TRUE(Contains(first.out, "Machine saved to")) << first.out;
+  EXPECT_TRUE(Contains(Slurp(dir / "registry.reg"), ProviderDialUpEntry));
   std::string ini = Slurp(dir / "c" / "Kestrune" / "hostcfg.ini");
-  EXPECT_NE(std::string::npos, ini.find("REGUSERID=")) << ini;
-  EXPECT_NE(std::string::npos, ini.find("[Host]")) << ini;  // other sections kept
+  EXPECT_TRUE(Contains(ini, "REGUSERID=")) << ini;
+  EXPECT_TRUE(Contains(ini, "[Host]")) << ini;  // other sections kept
 
   // The second run starts from what the first saved: its bookmarks are found again.
-  Result second = Krnh("preview " + Examples() + "/signup.acf --machine " + dir.string());
+  Result second = KrnhOut("preview " + Examples() + "/signup.acf --machine " + dir.string());
   ASSERT_EQ(0, second.status) << second.out;
-  EXPECT_EQ(std::string::npos, second.out.find("lines appended")) << second.out;
-  fs::remove_all(dir);
-  fs::remove_all(root);
+  EXPECT_FALSE(Contains(second.out, "lines appended")) << second.out;
+}
+
+TEST(KrnhCli, MakeWritesTheFileOrNothing) {
+  TempDir dir("make");
+  fs::path out = dir.path / "signup.acf";
+  Result made = Krnh("make --mode Configuration --login jdoe --password-stdin --dns 192.0.2.53 --dns 192.0.2.54 "
+                     "--home http://www.kestrune.net/ --pop3 pop.kestrune.net --folder Kestrune "
+                     "--link 'http://www.kestrune.net/,Kestrune Home' -o " + out.string(),
+                     "printf 's3cret\\r\\n' | ");
+  ASSERT_EQ(0, made.status) << made.out;
+  std::string file = Slurp(out);
+  EXPECT_EQ("MODE=Configuration\r\nLOGIN=jdoe\r\nPASSWORD=s3cret\r\nPRIMARY=192.0.2.53\r\nSECONDARY=192.0.2.54\r\n"
+            "HOME=http://www.kestrune.net/\r\nPOP3=pop.kestrune.net\r\nFOLDER=Kestrune\r\n"
+            "BOOK=http://www.kestrune.net/, Kestrune Home\r\nBOOKEND=\r\n",
+            file);
+  EXPECT_EQ(0, Krnh("lint --strict " + out.string()).status);
+
+  // A refusal names the field and leaves the file it would have replaced as it was.
+  Result refused = Krnh("make --mode Configuration --login 'jd MODE=x' --folder K --link 'http://x/a,b' -o " +
+                        out.string() + " --home 'http://x/?NAME=y'");
+  EXPECT_EQ(1, refused.status);
+  EXPECT_TRUE(Contains(refused.out, "refused: loginName: holds MODE=")) << refused.out;
+  EXPECT_TRUE(Contains(refused.out, "refused: homePage: holds NAME=")) << refused.out;
+  EXPECT_TRUE(Contains(refused.out, "nothing written")) << refused.out;
+  EXPECT_EQ(file, Slurp(out));
+  EXPECT_EQ(1u, (size_t)std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()));
+
+  // A link needs its folder; a note for what lint still sees, and --strict refuses on it.
+  EXPECT_EQ(2, Krnh("make --mode Cancel --link http://x/,A").status);
+  Result noted = Krnh("make --mode Cancel --folder K --link 'http://x/?a=1&b=2,Search'");
+  EXPECT_EQ(0, noted.status);
+  EXPECT_TRUE(Contains(noted.out, "note: line 3: the URL holds \"&\"")) << noted.out;
+  EXPECT_EQ(1, Krnh("make --strict --mode Cancel --folder K --link 'http://x/?a=1&b=2,Search'").status);
+}
+
+TEST(KrnhCli, MakeFromJsonWithOptionsOverriding) {
+  TempDir dir("makejson");
+  std::ofstream(dir.path / "r.json") << R"({"configMode": "Add User", "loginName": "J\u00fcrgen", "pop3Server": "",
+      "bookmarks": [{"folder": "Kestrune", "links": [{"url": "http://www.kestrune.net/", "name": "Home"}]}]})";
+  Result made = KrnhOut("make --json " + (dir.path / "r.json").string() + " --login jdoe");
+  ASSERT_EQ(0, made.status) << made.out;
+  EXPECT_EQ("MODE=Add User\r\nLOGIN=jdoe\r\nPOP3=\r\nFOLDER=Kestrune\r\nBOOK=http://www.kestrune.net/, Home\r\n"
+            "BOOKEND=\r\n",
+            made.out);
+  Result piped = KrnhOut("make --json -", "cat " + (dir.path / "r.json").string() + " | ");
+  ASSERT_EQ(0, piped.status);
+  EXPECT_TRUE(Contains(piped.out, "LOGIN=J\xFCrgen\r\n")) << piped.out;  // code page 1252
+  EXPECT_EQ(2, Krnh("make --json - --password-stdin", "echo '{}' | ").status);
+  Result broken = Krnh("make --json -", "echo '{\"user\": 1}' | ");
+  EXPECT_EQ(2, broken.status);
+  EXPECT_TRUE(Contains(broken.out, "user: no such field")) << broken.out;
 }
 
 }  // namespace

@@ -343,6 +343,8 @@ bool Machine::MakeDirs(const std::string& path) {
   return IsDirectory(path);
 }
 
+void Machine::RemoveTree(const std::string& path) { RemoveTreeByPath(path); }
+
 std::vector<std::string> Machine::ListTree(const std::string& path) { return krnh::ListTree(path); }
 
 std::string Machine::ReadIni(const std::string& file, const std::string& section, const std::string& key,

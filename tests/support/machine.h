@@ -56,6 +56,8 @@ class Machine {
   static bool Exists(const std::string& path);
   static bool IsDirectory(const std::string& path);
   static bool MakeDirs(const std::string& path);
+  // Removes a folder and everything below it.
+  static void RemoveTree(const std::string& path);
   // Every file and directory below a folder, as paths relative to it with backslashes,
   // sorted; directories end in a backslash.
   static std::vector<std::string> ListTree(const std::string& path);

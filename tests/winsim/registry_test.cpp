@@ -1,28 +1,24 @@
 // The registry calls as Windows NT answers them: opening never creates, creating makes
-// the whole path, names without case, exact bytes, counted handles, deleted keys.
+// the whole path, names without case, exact bytes, deleted keys. All below a scratch key.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "registry_calls.h"
 #include "winsim_test.h"
 
 namespace {
 
-using winsimtest::WinsimTest;
+using winsimtest::ConformanceTest;
 
-class RegistryTest : public WinsimTest {
+using winsimtest::SubkeyNames;
+
+class RegistryTest : public ConformanceTest {
  protected:
-  HKEY Create(HKEY root, const char* path) {
-    HKEY h = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyA(root, path, &h)) << path;
-    return h;
-  }
-  bool Exists(HKEY root, const char* path) {
-    HKEY h = nullptr;
-    if (RegOpenKeyA(root, path, &h) != ERROR_SUCCESS) return false;
-    RegCloseKey(h);
-    return true;
-  }
+  HKEY Create(HKEY root, const char* path) { return winsimtest::CreateKey(root, path); }
+  HKEY Create(const char* path) { return Create(key_, path); }
+  bool Exists(HKEY root, const char* path) { return winsimtest::KeyExists(root, path); }
+  bool Exists(const char* path) { return Exists(key_, path); }
   void SetBytes(HKEY h, const char* name, DWORD type, const std::string& bytes) {
     ASSERT_EQ(ERROR_SUCCESS,
               RegSetValueExA(h, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), (DWORD)bytes.size()));
@@ -35,32 +31,20 @@ class RegistryTest : public WinsimTest {
     data.resize(size);
     return data;
   }
-  std::vector<std::string> SubkeyNames(HKEY h) {
-    std::vector<std::string> names;
-    for (DWORD i = 0;; ++i) {
-      char name[256];
-      DWORD n = sizeof name;
-      if (RegEnumKeyExA(h, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      names.push_back(std::string(name, n));
-    }
-    return names;
-  }
 };
 
-const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,
-                       HKEY_USERS,        HKEY_CURRENT_CONFIG, HKEY_DYN_DATA};
-
-TEST_F(RegistryTest, TheSixRootsExistAndStartEmpty) {
-  for (HKEY root : kRoots) {
+TEST_F(RegistryTest, APredefinedKeyWithoutASubkeyComesBackAsItIs) {
+  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG}) {
     HKEY h = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(root, nullptr, 0, KEY_READ, &h));
-    EXPECT_EQ(root, h) << "a predefined key with no subkey comes back as it is";
-    EXPECT_TRUE(SubkeyNames(root).empty());
-    HKEY sub = Create(root, "Probe");
-    EXPECT_NE(nullptr, sub);
-    RegCloseKey(sub);
+    EXPECT_EQ(root, h);
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(root, "", 0, KEY_READ, &h));
+    EXPECT_EQ(root, h);
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(root, "", &h));
+    EXPECT_EQ(root, h);
   }
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_CURRENT_USER)) << "a predefined key may be closed";
+  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, ScratchKey())) << "and stays usable";
 }
 
 TEST_F(RegistryTest, PerformanceDataOpensNothing) {
@@ -69,127 +53,120 @@ TEST_F(RegistryTest, PerformanceDataOpensNothing) {
   EXPECT_EQ(nullptr, h);
   EXPECT_NE(ERROR_SUCCESS, RegCreateKeyA(HKEY_PERFORMANCE_DATA, "Anything", &h));
   EXPECT_EQ(nullptr, h);
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
 }
 
 TEST_F(RegistryTest, OpeningAMissingKeyCreatesNothingAndNullsTheHandle) {
-  RegCloseKey(Create(HKEY_CURRENT_USER, "Software"));
+  RegCloseKey(Create("Software"));
   HKEY h = (HKEY)0x1234;
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Missing\\Deeper", &h));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyA(key_, "Software\\Missing\\Deeper", &h));
   EXPECT_EQ(nullptr, h);
   h = (HKEY)0x1234;
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Missing", 0, KEY_ALL_ACCESS, &h));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(key_, "Software\\Missing", 0, KEY_ALL_ACCESS, &h));
   EXPECT_EQ(nullptr, h);
-  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Software\\Missing"));
-  EXPECT_EQ(std::vector<std::string>{"Software"}, SubkeyNames(HKEY_CURRENT_USER));
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
+  EXPECT_FALSE(Exists("Software\\Missing"));
+  EXPECT_EQ(std::vector<std::string>{"Software"}, SubkeyNames(key_));
 }
 
 TEST_F(RegistryTest, CreateMakesEveryMissingKeyOnThePath) {
-  HKEY h = Create(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial");
+  HKEY h = Create("System\\CurrentControlSet\\Services\\Winsock\\Autodial");
   ASSERT_NE(nullptr, h);
   RegCloseKey(h);
-  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System"));
-  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet"));
-  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock"));
-  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Winsock\\Autodial"));
+  EXPECT_TRUE(Exists("System"));
+  EXPECT_TRUE(Exists("System\\CurrentControlSet"));
+  EXPECT_TRUE(Exists("System\\CurrentControlSet\\Services\\Winsock"));
+  EXPECT_TRUE(Exists("System\\CurrentControlSet\\Services\\Winsock\\Autodial"));
   // Creating an existing key opens it.
-  HKEY again = Create(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet");
+  HKEY again = Create("System\\CurrentControlSet");
   EXPECT_EQ(std::vector<std::string>{"Services"}, SubkeyNames(again));
   RegCloseKey(again);
 }
 
 TEST_F(RegistryTest, KeyNamesIgnoreCaseAndKeepTheirFirstSpelling) {
-  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator"));
-  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "SOFTWARE\\netscape\\NETSCAPE NAVIGATOR"));
-  RegCloseKey(Create(HKEY_CURRENT_USER, "software\\NETSCAPE\\netscape navigator\\Main"));
+  RegCloseKey(Create("Software\\Netscape\\Netscape Navigator"));
+  EXPECT_TRUE(Exists("SOFTWARE\\netscape\\NETSCAPE NAVIGATOR"));
+  RegCloseKey(Create("software\\NETSCAPE\\netscape navigator\\Main"));
   HKEY h = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "software", &h));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(key_, "software", &h));
   EXPECT_EQ(std::vector<std::string>{"Netscape"}, SubkeyNames(h));
   RegCloseKey(h);
-  EXPECT_EQ(std::vector<std::string>{"Software"}, SubkeyNames(HKEY_CURRENT_USER));
+  EXPECT_EQ(std::vector<std::string>{"Software"}, SubkeyNames(key_));
+}
+
+TEST_F(RegistryTest, NamesInCodePage1252IgnoreCaseToo) {
+  // "Café" and "CAFÉ" are one key, and the name comes back in the bytes it was made with.
+  RegCloseKey(Create("Caf\xE9"));
+  EXPECT_TRUE(Exists("CAF\xC9"));
+  EXPECT_FALSE(Exists("Caf\xC3\xA9")) << "UTF-8 bytes are another name in code page 1252";
+  RegCloseKey(Create("Caf\xC3\xA9"));
+  EXPECT_EQ((std::vector<std::string>{"Caf\xC3\xA9", "Caf\xE9"}), [&] {
+    std::vector<std::string> names = SubkeyNames(key_);
+    std::sort(names.begin(), names.end());
+    return names;
+  }());
+  HKEY h = Create("Caf\xE9");
+  SetBytes(h, "Ma\xEEtre", REG_SZ, std::string("\xE9t\xE9\0", 4));
+  EXPECT_EQ(std::string("\xE9t\xE9\0", 4), Bytes(h, "MA\xCETRE"));
+  RegCloseKey(h);
+  EXPECT_EQ(1252u, GetACP());
 }
 
 TEST_F(RegistryTest, PathsWithBackslashesAtTheEnds) {
   HKEY h = (HKEY)0x1234;
-  EXPECT_EQ(ERROR_BAD_PATHNAME, RegCreateKeyA(HKEY_CURRENT_USER, "\\Software", &h));
+  EXPECT_EQ(ERROR_BAD_PATHNAME, RegCreateKeyA(key_, "\\Software", &h));
   EXPECT_EQ(nullptr, h);
-  EXPECT_EQ(ERROR_BAD_PATHNAME, RegOpenKeyA(HKEY_CURRENT_USER, "\\Software", &h));
-  EXPECT_TRUE(SubkeyNames(HKEY_CURRENT_USER).empty());
+  EXPECT_EQ(ERROR_BAD_PATHNAME, RegOpenKeyA(key_, "\\Software", &h));
+  EXPECT_TRUE(SubkeyNames(key_).empty());
   // A trailing backslash is accepted.
-  h = Create(HKEY_CURRENT_USER, "Software\\X\\\\");
+  h = Create("Software\\X\\\\");
   RegCloseKey(h);
-  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "Software\\X\\"));
+  EXPECT_TRUE(Exists("Software\\X\\"));
 }
 
 TEST_F(RegistryTest, AnEmptySubkeyGivesTheKeyItself) {
-  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Empty");
-  ASSERT_EQ(1, winsim::OpenKeyHandles());
+  HKEY key = Create("Empty");
   // RegOpenKeyA hands back the very handle; RegOpenKeyExA opens a second one.
   HKEY same = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(key, "", &same));
   EXPECT_EQ(key, same);
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(key, nullptr, &same));
   EXPECT_EQ(key, same);
-  EXPECT_EQ(1, winsim::OpenKeyHandles());
   HKEY second = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(key, "", 0, KEY_ALL_ACCESS, &second));
   EXPECT_NE(key, second);
-  EXPECT_EQ(2, winsim::OpenKeyHandles());
   SetBytes(second, "v", REG_SZ, std::string("x\0", 2));
   EXPECT_EQ(std::string("x\0", 2), Bytes(key, "v"));
   RegCloseKey(second);
   RegCloseKey(key);
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
 }
 
-TEST_F(RegistryTest, HandlesAreCountedUntilClosed) {
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
-  HKEY a = Create(HKEY_CURRENT_USER, "A");
+TEST_F(RegistryTest, EachOpenIsItsOwnHandleUntilClosed) {
+  HKEY a = Create("A");
   HKEY b = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "A", &b));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(key_, "A", &b));
   HKEY c = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "A", 0, KEY_READ, &c));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(key_, "A", 0, KEY_READ, &c));
   EXPECT_NE(a, b);
   EXPECT_NE(b, c);
-  EXPECT_EQ(3, winsim::OpenKeyHandles());
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(b));
-  EXPECT_EQ(2, winsim::OpenKeyHandles());
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(b)) << "closing twice";
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(nullptr));
-  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey((HKEY)0x7777));
-  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_CURRENT_USER)) << "a predefined key may be closed";
-  EXPECT_EQ(2, winsim::OpenKeyHandles());
   DWORD size = 0;
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryValueExA(b, "", nullptr, nullptr, nullptr, &size));
-  RegCloseKey(a);
-  RegCloseKey(c);
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(a));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(c));
 }
 
-TEST_F(RegistryTest, ResetForgetsOpenHandles) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Kept");
-  EXPECT_EQ(1, winsim::OpenKeyHandles());
-  winsim::Reset(winsimtest::MachineRoot());
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
-  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(h));
-  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Kept"));
-}
-
-TEST_F(RegistryTest, NullOutParametersAndBadHandles) {
-  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegOpenKeyA(HKEY_CURRENT_USER, "X", nullptr));
-  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyA(HKEY_CURRENT_USER, "X", nullptr));
-  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "X"));
+TEST_F(RegistryTest, ANullHandleIsInvalid) {
+  // (A null result pointer crashes Wine; winsim refuses it, in the host suite.)
   HKEY h = (HKEY)0x1234;
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegOpenKeyA(nullptr, "X", &h));
   EXPECT_EQ((HKEY)0x1234, h) << "left as it was";
-  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCreateKeyA((HKEY)0x5555, "X", &h));
 }
 
 // ---- Values -----------------------------------------------------------------------------
 
 TEST_F(RegistryTest, SetStoresExactlyTheBytesAndTypeGiven) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Values");
+  HKEY h = Create("Values");
   struct Case {
     const char* name;
     DWORD type;
@@ -203,6 +180,7 @@ TEST_F(RegistryTest, SetStoresExactlyTheBytesAndTypeGiven) {
       {"Dword", REG_DWORD, std::string("\x0a\x00\x00\x00", 4)},
       {"Empty", REG_BINARY, std::string()},
       {"Multi", REG_MULTI_SZ, std::string("a\0bc\0\0", 6)},
+      {"HighText", REG_SZ, std::string("\x80\x81\x9f\xe9\xff\0", 6)},
   };
   for (const Case& c : cases) SetBytes(h, c.name, c.type, c.bytes);
   for (const Case& c : cases) {
@@ -219,7 +197,7 @@ TEST_F(RegistryTest, SetStoresExactlyTheBytesAndTypeGiven) {
 }
 
 TEST_F(RegistryTest, AStringSizedWithoutItsNulGetsItAsWindowsNtDoes) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Values");
+  HKEY h = Create("Values");
   const char text[] = "abc";
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "Short", 0, REG_SZ, (const BYTE*)text, 3));
   EXPECT_EQ(std::string("abc\0", 4), Bytes(h, "Short"));
@@ -238,7 +216,7 @@ TEST_F(RegistryTest, AStringSizedWithoutItsNulGetsItAsWindowsNtDoes) {
 }
 
 TEST_F(RegistryTest, QueryAnswersAsWindowsDoes) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Query");
+  HKEY h = Create("Query");
   SetBytes(h, "File Location", REG_SZ, std::string("C:\\bookmark.htm\0", 16));
   SetBytes(h, "", REG_SZ, std::string("C:\\IEXPLORE.EXE\0", 16));
 
@@ -273,13 +251,13 @@ TEST_F(RegistryTest, QueryAnswersAsWindowsDoes) {
   EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryValueExA(h, "File Location", nullptr, nullptr, (BYTE*)buf, nullptr));
   RegCloseKey(h);
 
-  HKEY empty = Create(HKEY_CURRENT_USER, "NoDefault");
+  HKEY empty = Create("NoDefault");
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(empty, "", nullptr, nullptr, nullptr, &size));
   RegCloseKey(empty);
 }
 
 TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepTheirFirstSpelling) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Names");
+  HKEY h = Create("Names");
   SetBytes(h, "Start Page", REG_SZ, std::string("a\0", 2));
   SetBytes(h, "START PAGE", REG_SZ, std::string("b\0", 2));
   EXPECT_EQ(std::string("b\0", 2), Bytes(h, "start page"));
@@ -293,7 +271,7 @@ TEST_F(RegistryTest, ValueNamesIgnoreCaseAndKeepTheirFirstSpelling) {
 }
 
 TEST_F(RegistryTest, DeleteValue) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Del");
+  HKEY h = Create("Del");
   SetBytes(h, "EnableAutodial", REG_BINARY, std::string("\x01\0\0\0", 4));
   EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(h, "ENABLEAUTODIAL"));
   EXPECT_EQ("<missing>", Bytes(h, "EnableAutodial"));
@@ -304,45 +282,44 @@ TEST_F(RegistryTest, DeleteValue) {
 // ---- Deleting keys ------------------------------------------------------------------------
 
 TEST_F(RegistryTest, DeleteKeyOnlyWithoutSubkeys) {
-  RegCloseKey(Create(HKEY_CURRENT_USER, "Parent\\Child"));
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_CURRENT_USER, "Parent"));
-  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "Parent\\Child"));
-  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CURRENT_USER, "parent\\CHILD"));
-  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CURRENT_USER, "Parent"));
-  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Parent"));
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKeyA(HKEY_CURRENT_USER, "Parent"));
-  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegDeleteKeyA(HKEY_CURRENT_USER, nullptr));
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_CURRENT_USER, "")) << "a root cannot go";
+  RegCloseKey(Create("Parent\\Child"));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(key_, "Parent"));
+  EXPECT_TRUE(Exists("Parent\\Child"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(key_, "parent\\CHILD"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(key_, "Parent"));
+  EXPECT_FALSE(Exists("Parent"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKeyA(key_, "Parent"));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegDeleteKeyA(key_, nullptr));
   // A key may be deleted through its own handle.
-  HKEY self = Create(HKEY_CURRENT_USER, "Self");
+  HKEY self = Create("Self");
   EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(self, ""));
   RegCloseKey(self);
-  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Self"));
+  EXPECT_FALSE(Exists("Self"));
 }
 
 TEST_F(RegistryTest, DeleteTree) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Tree\\A\\B");
+  HKEY h = Create("Tree\\A\\B");
   SetBytes(h, "v", REG_BINARY, "1");
   RegCloseKey(h);
-  RegCloseKey(Create(HKEY_CURRENT_USER, "Tree\\C"));
-  HKEY tree = Create(HKEY_CURRENT_USER, "Tree");
+  RegCloseKey(Create("Tree\\C"));
+  HKEY tree = Create("Tree");
   SetBytes(tree, "top", REG_BINARY, "1");
   // With no subkey the key's content goes, the key stays.
   EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(tree, nullptr));
   EXPECT_TRUE(SubkeyNames(tree).empty());
   EXPECT_EQ("<missing>", Bytes(tree, "top"));
-  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, "Tree"));
+  EXPECT_TRUE(Exists("Tree"));
   RegCloseKey(tree);
-  RegCloseKey(Create(HKEY_CURRENT_USER, "Tree\\D\\E"));
-  EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CURRENT_USER, "Tree"));
-  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, "Tree"));
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteTreeA(HKEY_CURRENT_USER, "Tree"));
+  RegCloseKey(Create("Tree\\D\\E"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeA(key_, "Tree"));
+  EXPECT_FALSE(Exists("Tree"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteTreeA(key_, "Tree"));
 }
 
 TEST_F(RegistryTest, AHandleToADeletedKeyFailsWithKeyDeleted) {
-  HKEY stale = Create(HKEY_CURRENT_USER, "Gone\\Below");
-  HKEY parent = Create(HKEY_CURRENT_USER, "Gone");
-  ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CURRENT_USER, "Gone"));
+  HKEY stale = Create("Gone\\Below");
+  HKEY parent = Create("Gone");
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeA(key_, "Gone"));
   DWORD size = 0;
   const BYTE one[] = {1, 0, 0, 0};
   EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueExA(stale, "", nullptr, nullptr, nullptr, &size));
@@ -354,26 +331,25 @@ TEST_F(RegistryTest, AHandleToADeletedKeyFailsWithKeyDeleted) {
   DWORD n = sizeof name;
   EXPECT_EQ(ERROR_KEY_DELETED, RegEnumKeyExA(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr));
   // A key made again under the same name is a new key; the old handles stay dead.
-  HKEY fresh = Create(HKEY_CURRENT_USER, "Gone\\Below");
+  HKEY fresh = Create("Gone\\Below");
   EXPECT_EQ(ERROR_KEY_DELETED, RegSetValueExA(stale, "v", 0, REG_BINARY, one, 4));
   EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(fresh, "v", 0, REG_BINARY, one, 4));
-  EXPECT_EQ(3, winsim::OpenKeyHandles());
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(stale));
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(parent));
   RegCloseKey(fresh);
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
 }
 
 // ---- Enumeration --------------------------------------------------------------------------
 
-TEST_F(RegistryTest, SubkeysComeInWindowsOrder) {
-  for (const char* name : {"zeta", "Alpha", "_under", "beta", "Mail"}) {
+TEST_F(RegistryTest, SubkeysComeSortedWithoutCase) {
+  for (const char* name : {"zeta", "Alpha", "beta", "Mail", "mail2"}) {
     std::string path = std::string("Enum\\") + name;
-    RegCloseKey(Create(HKEY_CURRENT_USER, path.c_str()));
+    RegCloseKey(Create(path.c_str()));
   }
-  HKEY h = Create(HKEY_CURRENT_USER, "Enum");
-  // Sorted without case, as upper case: "_" comes after the letters.
-  EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "Mail", "zeta", "_under"}), SubkeyNames(h));
+  HKEY h = Create("Enum");
+  // Where upper and lower case sort a name differently ("_" lies between them) Wine and
+  // Windows disagree: see the host suite.
+  EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "Mail", "mail2", "zeta"}), SubkeyNames(h));
   char name[4];
   DWORD n = sizeof name;
   EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyExA(h, 0, name, &n, nullptr, nullptr, nullptr, nullptr))
@@ -386,116 +362,54 @@ TEST_F(RegistryTest, SubkeysComeInWindowsOrder) {
   RegCloseKey(h);
 }
 
-TEST_F(RegistryTest, ValuesComeInTheOrderTheyWereMade) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Enum");
+TEST_F(RegistryTest, EnumeratingValues) {
+  HKEY h = Create("Enum");
   SetBytes(h, "Second", REG_BINARY, "22");
   SetBytes(h, "", REG_SZ, std::string("d\0", 2));
   SetBytes(h, "A", REG_BINARY, "1");
+  // Windows lists values in the order they were made, Wine sorted by name: see the host
+  // suite. Here, each comes once.
   std::vector<std::string> names;
+  DWORD second = 0;
   for (DWORD i = 0;; ++i) {
     char name[32];
     DWORD n = sizeof name, type = 0;
     BYTE data[8];
     DWORD size = sizeof data;
     if (RegEnumValueA(h, i, name, &n, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    EXPECT_EQ(strlen(name), (size_t)n);
+    if (std::string(name) == "Second") second = i;
     names.push_back(name);
   }
-  EXPECT_EQ((std::vector<std::string>{"Second", "", "A"}), names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"", "A", "Second"}), names);
   char name[32];
   DWORD n = sizeof name;
   BYTE small[1];
   DWORD size = sizeof small;
-  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(h, 0, name, &n, nullptr, nullptr, small, &size));
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(h, second, name, &n, nullptr, nullptr, small, &size));
   EXPECT_EQ(2u, size);
   n = 3;
-  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(h, 0, name, &n, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(h, second, name, &n, nullptr, nullptr, nullptr, nullptr));
+  n = sizeof name;
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumValueA(h, 3, name, &n, nullptr, nullptr, nullptr, nullptr));
   RegCloseKey(h);
 }
 
 // ---- Access -------------------------------------------------------------------------------
 
 TEST_F(RegistryTest, AReadHandleCannotWrite) {
-  RegCloseKey(Create(HKEY_CURRENT_USER, "ReadOnly"));
+  RegCloseKey(Create("ReadOnly"));
   HKEY h = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "ReadOnly", 0, KEY_READ, &h));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(key_, "ReadOnly", 0, KEY_READ, &h));
   const BYTE one[] = {1, 0, 0, 0};
   EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "v", 0, REG_BINARY, one, 4));
   RegCloseKey(h);
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "ReadOnly", 0, KEY_SET_VALUE, &h));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(key_, "ReadOnly", 0, KEY_SET_VALUE, &h));
   EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(h, "v", 0, REG_BINARY, one, 4));
   DWORD size = 0;
   EXPECT_EQ(ERROR_ACCESS_DENIED, RegQueryValueExA(h, "v", nullptr, nullptr, nullptr, &size));
   RegCloseKey(h);
-}
-
-TEST_F(RegistryTest, HostOnly_DenyFullAccess) {
-  // Needs a key the user may only read, which only winsim can make here.
-  HKEY h = Create(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-  SetBytes(h, "Favorites", REG_SZ, std::string("C:\\Fav\0", 7));
-  RegCloseKey(h);
-  winsim::DenyFullAccess(HKEY_CURRENT_USER, "software\\microsoft\\windows\\currentversion\\explorer\\shell folders");
-
-  h = (HKEY)0x1234;
-  EXPECT_EQ(ERROR_ACCESS_DENIED,
-            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                          0, KEY_ALL_ACCESS, &h));
-  EXPECT_EQ(nullptr, h);
-  EXPECT_EQ(0, winsim::OpenKeyHandles());
-
-  // Reading is still allowed, and RegOpenKeyA gets a handle that reads but does not write.
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                          0, KEY_READ, &h));
-  EXPECT_EQ(std::string("C:\\Fav\0", 7), Bytes(h, "Favorites"));
-  RegCloseKey(h);
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &h));
-  EXPECT_EQ(std::string("C:\\Fav\0", 7), Bytes(h, "Favorites"));
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "Favorites", 0, REG_SZ, (const BYTE*)"x", 2));
-  RegCloseKey(h);
-
-  // The key above is not affected.
-  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer",
-                                         0, KEY_ALL_ACCESS, &h));
-  RegCloseKey(h);
-}
-
-TEST_F(RegistryTest, HostOnly_RefuseWrites) {
-  // A key that refuses writes cannot be had on Wine for a test.
-  HKEY h = Create(HKEY_CURRENT_USER, "Software\\Locked");
-  SetBytes(h, "Old", REG_SZ, std::string("1\0", 2));
-  winsim::RefuseWrites(HKEY_CURRENT_USER, "Software\\Locked");
-  const BYTE data[] = "2";
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "Old", 0, REG_SZ, data, 2));
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "New", 0, REG_SZ, data, 2));
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteValueA(h, "Old"));
-  EXPECT_EQ(std::string("1\0", 2), Bytes(h, "Old"));
-  EXPECT_EQ("<missing>", Bytes(h, "New"));
-  RegCloseKey(h);
-  // Other keys still take values.
-  HKEY other = Create(HKEY_CURRENT_USER, "Software\\Open");
-  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(other, "New", 0, REG_SZ, data, 2));
-  RegCloseKey(other);
-}
-
-TEST_F(RegistryTest, HostOnly_RefuseCreateBelowUsersRoot) {
-  // Windows NT's refusal to make keys directly below HKEY_USERS; Wine allows it.
-  RegCloseKey(Create(HKEY_USERS, ".Default\\Software"));
-  winsim::RefuseCreateBelowUsersRoot(true);
-  HKEY h = (HKEY)0x1234;
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKeyA(HKEY_USERS, "Software\\Netscape\\Netscape Navigator\\Main", &h));
-  EXPECT_EQ(nullptr, h);
-  EXPECT_EQ(std::vector<std::string>{".Default"}, SubkeyNames(HKEY_USERS));
-  // Deeper keys and existing ones are fine.
-  h = Create(HKEY_USERS, ".DEFAULT\\RemoteAccess");
-  EXPECT_NE(nullptr, h);
-  RegCloseKey(h);
-  h = Create(HKEY_USERS, ".Default");
-  RegCloseKey(h);
-  winsim::RefuseCreateBelowUsersRoot(false);
-  h = Create(HKEY_USERS, "Software");
-  RegCloseKey(h);
-  EXPECT_TRUE(Exists(HKEY_USERS, "Software"));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The window manager as the module meets it: Z order, titles, the message queue, sent
 // messages to the current procedure, replacing procedures, destruction and painting.
+// Windows sends a window more than these tests watch (sizing, activation, the non-client
+// area); the module handles none of that, and the recording procedure keeps only the
+// messages below.
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,7 +13,7 @@
 
 namespace {
 
-using winsimtest::WinsimTest;
+using winsimtest::ConformanceTest;
 
 struct Seen {
   HWND hwnd;
@@ -20,7 +24,20 @@ std::map<HWND, bool> g_validAtNcDestroy;
 LRESULT g_createResult = 0;
 bool g_failNcCreate = false;
 
-void Record(HWND h, UINT m) { g_seen.push_back(Seen{h, m}); }
+bool Watched(UINT m) {
+  switch (m) {
+    case WM_NCCREATE: case WM_CREATE: case WM_DESTROY: case WM_NCDESTROY: case WM_CLOSE:
+    case WM_GETTEXT: case WM_SETTEXT: case WM_PAINT: case WM_ERASEBKGND:
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
+      return true;
+    default:
+      return m >= WM_USER && m < WM_USER + 0x100;
+  }
+}
+
+void Record(HWND h, UINT m, UINT mark = 0) {
+  if (Watched(m)) g_seen.push_back(Seen{h, mark + m});
+}
 
 LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   Record(h, m);
@@ -44,7 +61,7 @@ LRESULT CALLBACK PaintingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 WNDPROC g_replaced = nullptr;
 LRESULT CALLBACK SubclassProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  Record(h, 0x7000 + m);  // marked as seen by the replacement
+  Record(h, m, 0x7000);  // marked as seen by the replacement
   if (m == WM_GETTEXT && w > 3) {
     strcpy(reinterpret_cast<char*>(l), "sub");
     return 3;
@@ -53,10 +70,10 @@ LRESULT CALLBACK SubclassProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return CallWindowProcA(g_replaced, h, m, w, l);
 }
 
-class WindowsTest : public WinsimTest {
+class WindowsTest : public ConformanceTest {
  protected:
   void SetUp() override {
-    WinsimTest::SetUp();
+    ConformanceTest::SetUp();
     g_seen.clear();
     g_validAtNcDestroy.clear();
     g_createResult = 0;
@@ -73,18 +90,35 @@ class WindowsTest : public WinsimTest {
       wc.lpszClassName = "WinsimPainting";
       wc.cbWndExtra = 0;
       ASSERT_NE(0, RegisterClassA(&wc));
+      wc.lpszClassName = "WinsimBrushed";
+      wc.hbrBackground = (HBRUSH)(uintptr_t)(5 + 1);  // COLOR_WINDOW + 1
+      ASSERT_NE(0, RegisterClassA(&wc));
       registered = true;
     }
   }
-  static HWND Top(const char* title, DWORD style = WS_OVERLAPPEDWINDOW, const char* cls = "WinsimRecording") {
-    return CreateWindowExA(0, cls, title, style, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  void TearDown() override {
+    for (HWND h : ours_)
+      if (IsWindow(h)) DestroyWindow(h);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    ConformanceTest::TearDown();
   }
-  static HWND Child(HWND parent, DWORD style = WS_CHILD | WS_VISIBLE, const char* cls = "WinsimRecording") {
-    return CreateWindowExA(0, cls, "", style, 0, 0, 200, 100, parent, nullptr, nullptr, nullptr);
+  HWND Mine(HWND h) {
+    if (h) ours_.push_back(h);
+    return h;
   }
-  static std::vector<HWND> TopLevel() {
+  HWND Top(const char* title, DWORD style = WS_OVERLAPPEDWINDOW, const char* cls = "WinsimRecording") {
+    return Mine(CreateWindowExA(0, cls, title, style, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr));
+  }
+  HWND Child(HWND parent, DWORD style = WS_CHILD | WS_VISIBLE, const char* cls = "WinsimRecording") {
+    return Mine(CreateWindowExA(0, cls, "", style, 0, 0, 200, 100, parent, nullptr, nullptr, nullptr));
+  }
+  // This test's top-level windows, in Z order: other programs have theirs on the desktop.
+  std::vector<HWND> TopLevel() const {
+    std::set<HWND> mine(ours_.begin(), ours_.end());
     std::vector<HWND> out;
-    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (mine.count(h)) out.push_back(h);
     return out;
   }
   static std::vector<UINT> SeenBy(HWND h) {
@@ -93,6 +127,11 @@ class WindowsTest : public WinsimTest {
       if (s.hwnd == h) out.push_back(s.msg);
     return out;
   }
+  static int Count(HWND h, UINT msg) {
+    int n = 0;
+    for (const Seen& s : g_seen) n += s.hwnd == h && s.msg == msg;
+    return n;
+  }
   static std::string Title(HWND h, int size = 1000) {
     char buf[1000];
     memset(buf, 'x', sizeof buf);
@@ -100,20 +139,24 @@ class WindowsTest : public WinsimTest {
     EXPECT_EQ(strlen(buf), (size_t)n);
     return buf;
   }
+  static void Pump() {
+    MSG m;
+    for (int rounds = 0; rounds < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++rounds) DispatchMessageA(&m);
+  }
+
+  std::vector<HWND> ours_;
 };
 
 TEST_F(WindowsTest, TopLevelWindowsInZOrderNewestOnTop) {
-  EXPECT_TRUE(TopLevel().empty());
   HWND a = Top("Netscape - first");
   HWND b = Top("Other");
   HWND c = Top("Netscape - third");
   EXPECT_EQ((std::vector<HWND>{c, b, a}), TopLevel());
-  EXPECT_EQ(nullptr, GetWindow(a, GW_HWNDNEXT));
   EXPECT_EQ(b, GetWindow(a, GW_HWNDPREV));
-  EXPECT_EQ(c, GetWindow(a, GW_HWNDFIRST));
-  EXPECT_EQ(a, GetWindow(c, GW_HWNDLAST));
+  EXPECT_EQ(a, GetWindow(b, GW_HWNDNEXT));
   DestroyWindow(b);
   EXPECT_EQ((std::vector<HWND>{c, a}), TopLevel());
+  EXPECT_EQ(a, GetWindow(c, GW_HWNDNEXT));
   DestroyWindow(c);
   DestroyWindow(a);
   EXPECT_TRUE(TopLevel().empty());
@@ -124,16 +167,19 @@ TEST_F(WindowsTest, ChildWindowsAreNotTopLevel) {
   HWND first = Child(top);
   HWND second = Child(top);
   EXPECT_EQ(std::vector<HWND>{top}, TopLevel());
-  EXPECT_EQ(second, GetWindow(top, GW_CHILD));
-  EXPECT_EQ(first, GetWindow(second, GW_HWNDNEXT));
-  EXPECT_EQ(nullptr, GetWindow(first, GW_HWNDNEXT));
+  // A new child goes to the bottom of its siblings' Z order.
+  EXPECT_EQ(first, GetWindow(top, GW_CHILD));
+  EXPECT_EQ(second, GetWindow(first, GW_HWNDNEXT));
+  EXPECT_EQ(nullptr, GetWindow(second, GW_HWNDNEXT));
   EXPECT_EQ(top, GetParent(first));
   EXPECT_EQ(nullptr, GetParent(top));
   // A child style without a parent is refused.
-  EXPECT_EQ(nullptr, CreateWindowExA(0, "WinsimRecording", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(nullptr, Mine(CreateWindowExA(0, "WinsimRecording", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                          nullptr)));
   EXPECT_EQ(ERROR_TLW_WITH_WSCHILD, GetLastError());
   // An owned popup names its owner; it is still top-level.
-  HWND popup = CreateWindowExA(0, "WinsimRecording", "Box", WS_POPUP, 0, 0, 1, 1, first, nullptr, nullptr, nullptr);
+  HWND popup =
+      Mine(CreateWindowExA(0, "WinsimRecording", "Box", WS_POPUP, 0, 0, 1, 1, first, nullptr, nullptr, nullptr));
   EXPECT_EQ(top, GetWindow(popup, GW_OWNER));
   EXPECT_EQ(top, GetParent(popup));
   EXPECT_EQ((std::vector<HWND>{popup, top}), TopLevel());
@@ -143,21 +189,19 @@ TEST_F(WindowsTest, ChildWindowsAreNotTopLevel) {
 
 TEST_F(WindowsTest, CreationMessagesAndTheTitle) {
   int param = 42;
-  HWND h = CreateWindowExA(0, "WINSIMRECORDING", "Netscape - Kestrune", WS_OVERLAPPED, 1, 2, 30, 40, nullptr, nullptr,
-                           nullptr, &param);
+  HWND h = Mine(CreateWindowExA(0, "WINSIMRECORDING", "Netscape - Kestrune", WS_OVERLAPPED, 1, 2, 30, 40, nullptr,
+                                nullptr, nullptr, &param));
   ASSERT_NE(nullptr, h);
   EXPECT_EQ((std::vector<UINT>{WM_NCCREATE, WM_CREATE}), SeenBy(h));
   EXPECT_EQ("Netscape - Kestrune", Title(h));
-  RECT r;
-  ASSERT_TRUE(GetClientRect(h, &r));
-  EXPECT_EQ(30, r.right - r.left);
-  EXPECT_EQ(40, r.bottom - r.top);
   DestroyWindow(h);
 
   g_failNcCreate = true;
+  g_seen.clear();
   h = Top("refused");
   EXPECT_EQ(nullptr, h);
-  ASSERT_GE(g_seen.size(), 2u);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ((UINT)WM_NCCREATE, g_seen.front().msg);
   EXPECT_EQ((UINT)WM_NCDESTROY, g_seen.back().msg);
   EXPECT_TRUE(TopLevel().empty());
   g_failNcCreate = false;
@@ -165,9 +209,11 @@ TEST_F(WindowsTest, CreationMessagesAndTheTitle) {
   g_createResult = -1;
   EXPECT_EQ(nullptr, Top("refused too"));
   EXPECT_TRUE(TopLevel().empty());
+  g_createResult = 0;
 
+  // (Windows says ERROR_CANNOT_FIND_WND_CLASS, Wine ERROR_CLASS_DOES_NOT_EXIST: the
+  // host suite holds winsim to Windows.)
   EXPECT_EQ(nullptr, Top("x", WS_OVERLAPPED, "NoSuchClass"));
-  EXPECT_EQ(ERROR_CANNOT_FIND_WND_CLASS, GetLastError());
 }
 
 TEST_F(WindowsTest, TitlesAreCutToTheBuffer) {
@@ -181,13 +227,15 @@ TEST_F(WindowsTest, TitlesAreCutToTheBuffer) {
   EXPECT_EQ("Renamed", Title(h));
   EXPECT_TRUE(SetWindowTextA(h, nullptr));
   EXPECT_EQ("", Title(h));
-  HWND untitled = CreateWindowExA(0, "WinsimRecording", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  HWND untitled = Mine(CreateWindowExA(0, "WinsimRecording", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ("", Title(untitled));
   // The title is asked of the window's own procedure.
   EXPECT_EQ(WM_GETTEXT, SeenBy(untitled).back());
-  std::string long999(1500, 'L');
-  SetWindowTextA(h, long999.c_str());
+  std::string long1500(1500, 'L');
+  SetWindowTextA(h, long1500.c_str());
   EXPECT_EQ(std::string(999, 'L'), Title(h, 1000));
+  SetWindowTextA(h, "Caf\xE9 \x80");
+  EXPECT_EQ("Caf\xE9 \x80", Title(h)) << "code page 1252 both ways";
 }
 
 TEST_F(WindowsTest, DestroyingSendsTheLastMessagesAndInvalidatesTheHandles) {
@@ -226,28 +274,23 @@ TEST_F(WindowsTest, PostedMessagesWaitInTheQueue) {
   ASSERT_TRUE(PostMessageA(h, WM_USER + 1, 7, 8));
   ASSERT_TRUE(PostMessageA(h, WM_CLOSE, 0, 0));
   EXPECT_TRUE(g_seen.empty()) << "posting returns at once";
-  ASSERT_EQ(2u, winsim::PostedMessages().size());
-  EXPECT_EQ(h, winsim::PostedMessages()[1].hwnd);
-  EXPECT_EQ((UINT)WM_CLOSE, winsim::PostedMessages()[1].message);
 
   MSG m;
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessageA(&m, h, 0, 0, PM_NOREMOVE));
   EXPECT_EQ((UINT)WM_USER + 1, m.message);
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "filtered by range";
+  ASSERT_TRUE(PeekMessageA(&m, h, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "filtered by range";
   EXPECT_EQ((UINT)WM_CLOSE, m.message);
-  ASSERT_EQ(1, GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(h, m.hwnd);
+  ASSERT_EQ(1, GetMessageA(&m, h, 0, 0));
   EXPECT_EQ((UINT)WM_USER + 1, m.message);
   EXPECT_EQ(7u, m.wParam);
   EXPECT_EQ(8, m.lParam);
   DispatchMessageA(&m);
   EXPECT_EQ(std::vector<UINT>{WM_USER + 1}, SeenBy(h));
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
-  // Taken messages are still on the record.
-  EXPECT_EQ(2u, winsim::PostedMessages().size());
+  EXPECT_FALSE(PeekMessageA(&m, h, 0, 0, PM_REMOVE));
 
   EXPECT_FALSE(PostMessageA((HWND)0x4321, WM_CLOSE, 0, 0));
   EXPECT_EQ(ERROR_INVALID_WINDOW_HANDLE, GetLastError());
-  EXPECT_EQ(2u, winsim::PostedMessages().size());
 }
 
 TEST_F(WindowsTest, QuitEndsTheMessageLoopAfterThePostedMessages) {
@@ -258,7 +301,7 @@ TEST_F(WindowsTest, QuitEndsTheMessageLoopAfterThePostedMessages) {
   std::vector<UINT> got;
   int rc;
   while ((rc = GetMessageA(&m, nullptr, 0, 0)) > 0) {
-    got.push_back(m.message);
+    if (m.hwnd == h) got.push_back(m.message);
     DispatchMessageA(&m);
   }
   EXPECT_EQ(0, rc);
@@ -270,8 +313,7 @@ TEST_F(WindowsTest, QuitEndsTheMessageLoopAfterThePostedMessages) {
 TEST_F(WindowsTest, AClosedWindowIsDestroyedByDefaultProcessing) {
   HWND h = Top("Netscape - Page");
   PostMessageA(h, WM_CLOSE, 0, 0);
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  Pump();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ((std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}), SeenBy(h));
 }
@@ -297,29 +339,18 @@ TEST_F(WindowsTest, SentMessagesReachTheCurrentProcedureAtOnce) {
   EXPECT_EQ((LONG_PTR)SubclassProc, SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)g_replaced));
   g_seen.clear();
   PostMessageA(h, WM_LBUTTONDOWN, 0, 0);
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  Pump();
   EXPECT_EQ(std::vector<UINT>{WM_LBUTTONDOWN}, SeenBy(h));
-}
-
-TEST_F(WindowsTest, HostOnly_RefusedSubclassingLeavesTheProcedure) {
-  // A window of another process, whose procedure cannot be replaced; winsim only.
-  HWND h = Top("Foreign");
-  winsim::RefuseSubclassing(h, true);
-  SetLastError(0);
-  EXPECT_EQ(0, SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)SubclassProc));
-  EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
-  EXPECT_EQ((LONG_PTR)RecordingProc, GetWindowLongPtrA(h, GWLP_WNDPROC));
-  g_seen.clear();
-  SendMessageA(h, WM_USER, 0, 0);
-  EXPECT_EQ(std::vector<UINT>{WM_USER}, SeenBy(h));
-  winsim::RefuseSubclassing(h, false);
-  EXPECT_EQ((LONG_PTR)RecordingProc, SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)SubclassProc));
 }
 
 TEST_F(WindowsTest, WindowLongs) {
   HWND h = Top("Longs", WS_OVERLAPPEDWINDOW);
-  EXPECT_EQ((LONG_PTR)WS_OVERLAPPEDWINDOW, GetWindowLongPtrA(h, GWL_STYLE));
+  // Every window but a child clips its siblings; an overlapped one has a caption.
+  EXPECT_EQ((LONG_PTR)(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS), GetWindowLongPtrA(h, GWL_STYLE));
+  HWND bare = Top("Bare", WS_OVERLAPPED);
+  EXPECT_EQ((LONG_PTR)(WS_CAPTION | WS_CLIPSIBLINGS), GetWindowLongPtrA(bare, GWL_STYLE));
+  HWND popup = Top("Popup", WS_POPUP);
+  EXPECT_EQ((LONG_PTR)(LONG)(WS_POPUP | WS_CLIPSIBLINGS), GetWindowLongPtrA(popup, GWL_STYLE));
   EXPECT_EQ(0, SetWindowLongPtrA(h, GWLP_USERDATA, 1234));
   EXPECT_EQ(1234, GetWindowLongPtrA(h, GWLP_USERDATA));
   EXPECT_EQ(0, SetWindowLongPtrA(h, 0, 77)) << "the class's extra bytes";
@@ -327,12 +358,23 @@ TEST_F(WindowsTest, WindowLongs) {
   SetLastError(0);
   EXPECT_EQ(0, GetWindowLongPtrA(h, 2 * (int)sizeof(LONG_PTR)));
   EXPECT_EQ(ERROR_INVALID_INDEX, GetLastError());
+  HWND child = Child(h, WS_CHILD);
+  EXPECT_EQ((LONG_PTR)WS_CHILD, GetWindowLongPtrA(child, GWL_STYLE));
+}
+
+TEST_F(WindowsTest, AClassNameIsRegisteredOnceWhateverItsCase) {
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof wc);
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "winsimrecording";
+  EXPECT_EQ(0, RegisterClassA(&wc));
+  EXPECT_EQ(ERROR_CLASS_ALREADY_EXISTS, GetLastError());
 }
 
 // ---- Painting -------------------------------------------------------------------------------
 
 TEST_F(WindowsTest, InvalidateThenUpdatePaintsOnceBeforeReturning) {
-  HWND top = Top("Frame");
+  HWND top = Top("Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND h = Child(top, WS_CHILD | WS_VISIBLE, "WinsimPainting");
   // Shown at creation, it has everything to paint; validated, nothing.
   RECT r;
@@ -340,33 +382,32 @@ TEST_F(WindowsTest, InvalidateThenUpdatePaintsOnceBeforeReturning) {
   ValidateRect(h, nullptr);
   g_seen.clear();
   UpdateWindow(h);
-  EXPECT_EQ(0, winsim::PaintCount(h)) << "nothing to paint";
+  EXPECT_EQ(0, Count(h, WM_PAINT)) << "nothing to paint";
   ASSERT_TRUE(InvalidateRect(h, nullptr, TRUE));
   EXPECT_TRUE(GetUpdateRect(h, &r, FALSE));
   EXPECT_EQ(200, r.right);
   EXPECT_EQ(100, r.bottom);
   ASSERT_TRUE(UpdateWindow(h));
-  EXPECT_EQ(1, winsim::PaintCount(h));
-  // BeginPaint had the background erased by default processing.
+  // BeginPaint asked for the background to be erased; without a class brush default
+  // processing erases nothing, and the window is told it must.
   EXPECT_EQ((std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}), SeenBy(h));
-  EXPECT_EQ(1, winsim::EraseCount(h));
-  EXPECT_FALSE(g_lastPaint.fErase);
+  EXPECT_TRUE(g_lastPaint.fErase);
   EXPECT_NE(nullptr, g_lastPaint.hdc);
   EXPECT_EQ(200, g_lastPaint.rcPaint.right);
   EXPECT_FALSE(GetUpdateRect(h, &r, FALSE)) << "BeginPaint validated it";
   UpdateWindow(h);
-  EXPECT_EQ(1, winsim::PaintCount(h));
+  EXPECT_EQ(1, Count(h, WM_PAINT));
 
   // Without erasing, no WM_ERASEBKGND.
   g_seen.clear();
   InvalidateRect(h, nullptr, FALSE);
   UpdateWindow(h);
   EXPECT_EQ(std::vector<UINT>{WM_PAINT}, SeenBy(h));
-  EXPECT_EQ(2, winsim::PaintCount(h));
 }
 
 TEST_F(WindowsTest, UpdateRegions) {
-  HWND h = Top("Region", WS_OVERLAPPED, "WinsimPainting");
+  HWND h = Top("Region", WS_OVERLAPPED | WS_VISIBLE, "WinsimPainting");
+  ValidateRect(h, nullptr);
   RECT part = {10, 20, 30, 40};
   InvalidateRect(h, &part, FALSE);
   RECT more = {50, 5, 60, 25};
@@ -383,76 +424,43 @@ TEST_F(WindowsTest, UpdateRegions) {
   EXPECT_FALSE(GetUpdateRect(h, &r, FALSE)) << "clipped to the client area, nothing is left";
   InvalidateRect(h, nullptr, TRUE);
   ValidateRect(h, nullptr);
+  g_seen.clear();
   UpdateWindow(h);
-  EXPECT_EQ(0, winsim::PaintCount(h));
+  EXPECT_EQ(0, Count(h, WM_PAINT));
 }
 
 TEST_F(WindowsTest, TheMessageLoopPaintsVisibleWindowsOnly) {
   HWND hidden = Top("Hidden", WS_OVERLAPPED, "WinsimPainting");
   HWND shown = Top("Shown", WS_OVERLAPPED | WS_VISIBLE, "WinsimPainting");
   InvalidateRect(hidden, nullptr, TRUE);
-  MSG m;
-  int rounds = 0;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) && rounds++ < 10) DispatchMessageA(&m);
-  EXPECT_EQ(1, winsim::PaintCount(shown)) << "a window shown at creation is painted once";
-  EXPECT_EQ(0, winsim::PaintCount(hidden));
-  EXPECT_LT(rounds, 10);
+  Pump();
+  EXPECT_EQ(1, Count(shown, WM_PAINT)) << "a window shown at creation is painted once";
+  EXPECT_EQ(0, Count(hidden, WM_PAINT));
 }
 
-TEST_F(WindowsTest, AWindowThatIgnoresPaintIsNotPaintedForEver) {
+TEST_F(WindowsTest, DefaultProcessingErasesWithTheClassBrush) {
+  HWND h = Top("Brushed", WS_OVERLAPPED | WS_VISIBLE, "WinsimBrushed");
+  g_seen.clear();
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  EXPECT_EQ((std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}), SeenBy(h));
+  EXPECT_FALSE(g_lastPaint.fErase) << "erased already";
+}
+
+LRESULT CALLBACK IgnoresPaint(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+TEST_F(WindowsTest, AWindowThatDoesNotValidateIsSentPaintAgain) {
   HWND h = Top("Lazy", WS_OVERLAPPED | WS_VISIBLE);
-  SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)(WNDPROC)[](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)IgnoresPaint);
   MSG m;
-  int rounds = 0;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) && rounds < 10) {
+  int paints = 0;
+  for (int rounds = 0; rounds < 10 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++rounds) {
+    paints += m.message == WM_PAINT && m.hwnd == h;
     DispatchMessageA(&m);
-    ++rounds;
   }
-  EXPECT_EQ(1, rounds);
-}
-
-// ---- Message boxes and classes -----------------------------------------------------------
-
-TEST_F(WindowsTest, MessageBoxesAreRecordedAndAnsweredOk) {
-  EXPECT_EQ(IDOK, MessageBoxA(nullptr, "SubclassWindow Failed", "Plug-in-test", MB_OK));
-  EXPECT_EQ(IDOK, MessageBoxA(nullptr, "Can't find Phone Book APIs\n", nullptr, MB_OK | MB_ICONEXCLAMATION));
-  HWND owner = Top("Owner");
-  EXPECT_EQ(IDOK, MessageBoxA(owner, nullptr, "", MB_OKCANCEL));
-  std::vector<winsim::MessageBoxRecord> boxes = winsim::MessageBoxes();
-  ASSERT_EQ(3u, boxes.size());
-  EXPECT_EQ(nullptr, boxes[0].owner);
-  EXPECT_EQ("SubclassWindow Failed", boxes[0].text);
-  EXPECT_EQ("Plug-in-test", boxes[0].caption);
-  EXPECT_FALSE(boxes[0].captionWasNull);
-  EXPECT_EQ((UINT)MB_OK, boxes[0].style);
-  EXPECT_EQ("Can't find Phone Book APIs\n", boxes[1].text);
-  EXPECT_EQ("Error", boxes[1].caption);
-  EXPECT_TRUE(boxes[1].captionWasNull);
-  EXPECT_EQ((UINT)(MB_OK | MB_ICONEXCLAMATION), boxes[1].style);
-  EXPECT_EQ(owner, boxes[2].owner);
-  EXPECT_EQ("", boxes[2].text);
-  EXPECT_EQ(0, MessageBoxA((HWND)0x9999, "x", "y", MB_OK)) << "a bad owner";
-  EXPECT_EQ(3u, winsim::MessageBoxes().size());
-}
-
-TEST_F(WindowsTest, ClassesOutliveAResetWindowsDoNot) {
-  WNDCLASSA wc;
-  memset(&wc, 0, sizeof wc);
-  wc.lpfnWndProc = RecordingProc;
-  wc.lpszClassName = "winsimrecording";
-  EXPECT_EQ(0, RegisterClassA(&wc));
-  EXPECT_EQ(ERROR_CLASS_ALREADY_EXISTS, GetLastError());
-  HWND h = Top("Before");
-  PostMessageA(h, WM_USER, 0, 0);
-  winsim::Reset(winsimtest::MachineRoot());
-  EXPECT_FALSE(IsWindow(h));
-  EXPECT_TRUE(TopLevel().empty());
-  EXPECT_TRUE(winsim::PostedMessages().empty());
-  MSG m;
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
-  HWND after = Top("After");
-  EXPECT_NE(nullptr, after);
-  EXPECT_NE(h, after) << "handles are not reused";
+  EXPECT_GE(paints, 5);
+  ValidateRect(h, nullptr);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) EXPECT_FALSE(m.message == WM_PAINT && m.hwnd == h);
 }
 
 }  // namespace

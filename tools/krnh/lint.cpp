@@ -2,238 +2,439 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <vector>
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
+#include "krnh/fields.h"
+#include "krnh/input.h"
+#include "report/cp1252.h"
+#include "report/sample_machine.h"
 
 namespace krnh {
 
 namespace {
 
-// Where each key's value goes and how many characters that place holds.
-struct Destination {
-  const char* field;
-  int limit;  // characters the narrowest place keeps; 0 when any length is kept
-  const char* where;
-};
-const Destination kDestinations[kConfigKeyCount] = {
-    {"configMode", 0, ""},
-    {"loginName", 79, "the host INI user name field"},
-    {"loginName", 79, "the host INI user name field"},
-    {"password", 79, "the password field"},
-    {"primaryDns", 39, "the name-server field"},
-    {"secondaryDns", 39, "the name-server field"},
-    {"homePage", 499, "the host INI home page field"},
-    {"mailDomain", 119, "the host INI domain field"},
-    {"smtpServer", 119, "the host INI SMTP field"},
-    {"pop3Server", 119, "the host INI POP3 field"},
-    {"nntpServer", 119, "the host INI NNTP field"},
-    {"nextUrl", 0, ""},
-    {"bookmark folder", 0, ""},
-    {"bookmark", 0, ""},
-    {"end of folder", 0, ""},
-};
-
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c < 32 || c == 127) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += (char)c;
-    }
-  }
-  return out + "\"";
-}
+// A value in quotes, as the module holds it: code page 1252 characters, escapes for the rest.
+std::string Quote(const std::string& s) { return "\"" + Readable(s, true) + "\""; }
 
 std::string Lower(std::string s) {
   for (char& c : s) c = (char)tolower((unsigned char)c);
   return s;
 }
 
-// Longest path Windows' shortcut buffer takes, with the sample Favorites folder in front.
-const int kPathBuffer = 260;
-const char* kSampleFavorites = "C:\\WINDOWS\\Favorites";
+const char kPasswordKey[] = "PASSWORD=";
+
+// Everything after "PASSWORD=" in a line is the password, whichever key decides the line.
+bool SecretFrom(const std::string& line, size_t from) {
+  size_t at = line.find(kPasswordKey);
+  return at != std::string::npos && at + strlen(kPasswordKey) <= from;
+}
+
+std::string MaskLine(const std::string& line) {
+  size_t at = line.find(kPasswordKey);
+  if (at == std::string::npos) return line;
+  size_t end = at + strlen(kPasswordKey);
+  return line.substr(0, end) + MaskSecret(line.substr(end));
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+std::string Hex(unsigned char c) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "%02X", c);
+  return buf;
+}
+
+class Linter {
+ public:
+  Linter(const LintOptions& options, LintResult& result) : options_(options), r_(result) {}
+
+  void Line(const ReadLineInfo& in, int number) {
+    LintLine out;
+    out.number = number;
+    std::string text = in.text;
+    bool terminated = !text.empty() && text.back() == '\n';
+    if (terminated) text.pop_back();
+    out.text = options_.showSecrets ? text : MaskLine(text);
+    w_ = &out.warnings;
+    switch (in.outcome) {
+      case kLineRepeat:
+        out.outcome = "repeated";
+        out.reading = "repeats the line before it";
+        Warn("repeated-line", "a line repeated directly after itself is applied once: this one is skipped",
+             "if the line is meant twice, put another line between the two");
+        break;
+      case kLineUnfinished:
+        out.outcome = "no line end";
+        out.reading = "ignored";
+        // The stream gives the NUL on; the line reader ends the line's text there.
+        if (RawLine(number).find('\0') != std::string::npos)
+          Warn("nul-in-line", "a NUL byte ends the line's text before its line end, so the line is not applied",
+               "remove the NUL byte");
+        else
+          Warn("no-line-end", "the last line has no line end, so it is not applied",
+               "end every line with CR LF, the last one too");
+        break;
+      case kLineEmpty:
+        out.outcome = "empty";
+        out.reading = "empty line";
+        break;
+      case kLineNoKey:
+        out.outcome = "no key";
+        out.reading = "ignored: no key";
+        for (int k = 0; k < kConfigKeyCount; ++k) {
+          if (Lower(text).find(Lower(kConfigKeys[k].text)) == std::string::npos) continue;
+          Warn("key-case", std::string("keys are case-sensitive: this is not ") + kConfigKeys[k].text +
+                               " and the line is ignored",
+               std::string("write the key as ") + kConfigKeys[k].text);
+          break;
+        }
+        break;
+      case kLineApplied:
+        out.outcome = "applied";
+        Applied(in, text, number, out);
+        break;
+    }
+    r_.warnings += (int)out.warnings.size();
+    r_.lines.push_back(out);
+  }
+
+  void End(const std::string& bytes) {
+    w_ = &r_.fileWarnings;
+    if (applied_ && !modeSeen_)
+      Warn("no-mode", "the file has no MODE= line: no choice is recorded, autodial is left alone and the browser "
+                      "stays open",
+           "give MODE=Configuration, MODE=Add User or MODE=Cancel");
+    if (openFolder_)
+      Warn("folder-open-at-end",
+           "the folder of line " + std::to_string(openFolder_) + " is never closed: its folder end is missing from "
+           "the bookmark file",
+           "end the folder with BOOKEND=");
+    if (!applied_)
+      Warn("nothing-applied", "no line of the file is applied: the run deletes it and changes nothing else",
+           "give each setting as KEY=value on a line of its own, keys in capitals as the format names them");
+    size_t ctrlZ = bytes.find('\x1A');
+    if (ctrlZ != std::string::npos && r_.reading.text.find('\x1A') == std::string::npos &&
+        ctrlZ + 1 < bytes.size()) {
+      size_t after = 0;
+      for (size_t i = ctrlZ + 1; i < bytes.size(); ++i) after += bytes[i] == '\n';
+      Warn("text-after-ctrl-z",
+           "a Ctrl-Z (byte 1A) at offset " + std::to_string(ctrlZ) +
+               " ends the text for the module: what follows it" +
+               (after ? ", " + std::to_string(after) + " line" + (after == 1 ? "" : "s") + ", " : " ") +
+               "is never read",
+           "remove the Ctrl-Z; a text file needs no end mark");
+    }
+    r_.warnings += (int)r_.fileWarnings.size();
+  }
+
+ private:
+  // Line n (from 1) as the text-mode stream gave it, NUL bytes included.
+  std::string RawLine(int n) const {
+    const std::string& text = r_.reading.text;
+    size_t start = 0;
+    for (int i = 1; i < n && start != std::string::npos; ++i) {
+      start = text.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos || start > text.size()) return "";
+    size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+
+  void Warn(const std::string& code, const std::string& message, const std::string& instead) {
+    w_->push_back({code, message, instead});
+  }
+
+  std::string Shown(const std::string& value, bool secret) const {
+    return secret && !options_.showSecrets ? MaskSecret(value) : Quote(value);
+  }
+
+  void Applied(const ReadLineInfo& in, const std::string& line, int number, LintLine& out) {
+    applied_ = true;
+    const ConfigKey& k = kConfigKeys[in.key];
+    const FieldInfo& f = FieldOf(in.key);
+    const std::string& value = in.value;
+    size_t valueAt = (size_t)in.keyAt + (size_t)k.length;
+    bool secret = f.kind == kSecretField || SecretFrom(line, valueAt);
+    out.key = k.text;
+    out.field = f.name;
+    out.secret = secret;
+    out.value = secret && !options_.showSecrets ? MaskSecret(value) : value;
+    out.reading = std::string(k.text) + " -> " + f.name;
+    if (in.key != kKeyBookEnd) out.reading += " = " + Shown(value, secret);
+
+    if (in.keyAt > 0)
+      Warn("text-before-key",
+           "the text before " + std::string(k.text) + " is ignored: " +
+               Quote(options_.showSecrets ? line.substr(0, (size_t)in.keyAt) : MaskLine(line.substr(0, (size_t)in.keyAt))),
+           std::string("start the line with ") + k.text);
+    OtherKeys(in, line);
+    if (in.key != kKeyBookEnd && in.key != kKeyNextUrl) Bytes(value, secret, f);
+    if (f.member) Repeated(in.key, value, secret, number);
+
+    size_t limit = FieldLimit(in.key);
+    if (limit && value.size() > limit)
+      Warn("too-long",
+           "the value has " + std::to_string(value.size()) + " characters; " + f.where + " keeps " +
+               std::to_string(limit) + " and the rest is cut",
+           "shorten it to " + std::to_string(limit) + " characters");
+    bool blanks = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    if (blanks && (f.kind == kUserName || f.kind == kNameServer || f.kind == kServerName || f.kind == kWebAddress))
+      Warn("blank-at-end",
+           std::string("the value ") + (IsBlank(value.front()) ? "starts" : "ends") +
+               " with a blank: the module keeps it, but the host INI file drops blanks at either end, so the host "
+               "software reads another value than the browser, mail and dial-up settings hold",
+           "write the value without blanks before or after it");
+
+    switch (in.key) {
+      case kKeyMode:
+        modeSeen_ = true;
+        if (!IsRunMode(value))
+          Warn("unknown-mode",
+               "the mode is none of \"Configuration\", \"Add User\", \"Cancel\": no choice is recorded, autodial is "
+               "left alone and the browser stays open",
+               "write MODE=Configuration, MODE=Add User or MODE=Cancel, in exactly this letter case");
+        break;
+      case kKeyPassword:
+        if (PasswordHasNoStorableForm(value))
+          Warn("password-not-storable",
+               "no start index gives this password a scrambled form that the host INI file keeps: the module "
+               "writes ENCRYPT_REGPASSWORD empty, and the host software finds no password (the dial-up entry "
+               "still gets it)",
+               "choose another password; krnh scramble tells whether one can be kept");
+        break;
+      case kKeyPrimary:
+      case kKeySecondary:
+        if (!IsDottedQuad(value))
+          Warn("not-dotted-quad",
+               "the value is not four decimal numbers 0-255 joined by dots: the dial-up entry gets the name server " +
+                   DialUpAddress(value.substr(0, FieldLimit(in.key))),
+               "write the address as four numbers 0-255 joined by dots, such as 192.0.2.53");
+        break;
+      case kKeyFolder: Folder(value, number); break;
+      case kKeyBook: Book(value, out); break;
+      case kKeyBookEnd:
+        if (!openFolder_)
+          Warn("folder-end-without-folder",
+               "no folder is open: this BOOKEND= writes a folder end of its own into the bookmark file, which "
+               "closes the list the run opened or one of the file's own folders",
+               "give each BOOKEND= one FOLDER= before it");
+        openFolder_ = 0;
+        break;
+    }
+  }
+
+  // Another key standing earlier in the line, or inside the value.
+  void OtherKeys(const ReadLineInfo& in, const std::string& line) {
+    const ConfigKey& k = kConfigKeys[in.key];
+    for (int o = 0; o < kConfigKeyCount; ++o) {
+      if (o == in.key) continue;
+      size_t pos = line.find(kConfigKeys[o].text);
+      if (pos == std::string::npos) continue;
+      // A key text inside the deciding key itself ("BOOK" in "BOOKEND=") is no key of its own.
+      if ((int)pos >= in.keyAt && (int)pos < in.keyAt + k.length) continue;
+      if ((int)pos < in.keyAt)
+        Warn("earlier-key-loses",
+             std::string(kConfigKeys[o].text) + " stands first but " + k.text +
+                 " is tested before it, so the line is read as " + k.text,
+             std::string("keep ") + k.text + " out of the " + kConfigKeys[o].text +
+                 " value: the format has no way to quote it");
+      else
+        Warn("key-inside-value",
+             std::string("the value holds ") + kConfigKeys[o].text + ", which is taken as part of the value",
+             std::string("if ") + kConfigKeys[o].text + " was meant as a line of its own, put it on one");
+    }
+  }
+
+  void Bytes(const std::string& value, bool secret, const FieldInfo& f) {
+    size_t odd = 0;
+    while (odd < value.size() && !IsControl((unsigned char)value[odd]) && (unsigned char)value[odd] < 0x80) ++odd;
+    if (odd == value.size()) return;
+    unsigned char c = (unsigned char)value[odd];
+    if (IsControl(c)) {
+      std::string what = c == '\r' ? "a CR (byte 0D) without its LF: the host INI record keeps the value only "
+                                     "up to it, and no shortcut is written for a URL holding one"
+                                   : "the control character \\x" + Hex(c) + ", which no setting shows as written";
+      Warn("control-character", "the value holds " + what, "remove the control character from the value");
+    } else if (LooksLikeUtf8(value)) {
+      std::string meant = secret && !options_.showSecrets ? "" : " \"" + value + "\"";
+      std::string shown = secret && !options_.showSecrets ? "" : " as \"" + Utf8FromCp1252(value) + "\"";
+      Warn("looks-like-utf8",
+           "the value looks like UTF-8 text" + meant + ": the module writes the bytes as code page 1252, so it " +
+               "shows" + (shown.empty() ? " otherwise" : shown),
+           "write the text in code page 1252 (for \"é\" the one byte E9), or in plain ASCII");
+    } else {
+      Warn("not-ascii",
+           "the value holds the byte " + Hex(c) + (secret && !options_.showSecrets ? "" : " (\"" +
+               Utf8FromCp1252(std::string(1, (char)c)) + "\" in code page 1252)") +
+               ": the module writes it as it is, which reads so only where the ANSI code page is 1252",
+           std::string("use plain ASCII where the ") + (f.kind == kBookmarkLine ? "name" : "value") +
+               " must read the same on every machine");
+    }
+  }
+
+  void Repeated(int key, const std::string& value, bool secret, int number) {
+    const FieldInfo& f = FieldOf(key);
+    auto it = set_.find(f.name);
+    if (it != set_.end() && it->second.value != value)
+      Warn("key-repeated",
+           std::string(f.name) + " was set by line " + std::to_string(it->second.line) + " (" +
+               kConfigKeys[it->second.key].text + "); this line replaces it" +
+               (secret && !options_.showSecrets ? "" : " with " + Quote(value)) + ": the later line wins",
+           std::string("give ") + f.name + " once");
+    set_[f.name] = {number, key, value};
+  }
+
+  void Folder(const std::string& value, int number) {
+    if (openFolder_)
+      Warn("folder-not-closed",
+           "the folder of line " + std::to_string(openFolder_) +
+               " is not closed by BOOKEND= before this one: Navigator shows this folder inside it",
+           "end each folder with BOOKEND= before the next FOLDER=");
+    openFolder_ = number;
+    folder_ = JoinedFolderName(value.c_str()).c_str();
+    if (value.empty())
+      Warn("folder-empty",
+           "an empty folder name makes no folder: the bookmarks after it go straight into Favorites, and their "
+           "BOOKEND= closes a folder the bookmark file does not have",
+           "give the folder a name");
+    if (folder_ != value)
+      Warn("folder-slash", "the first \"/\" is removed: the folder is " + Quote(folder_),
+           "write the name without \"/\"");
+    std::string directory = FolderDirectoryName(folder_.c_str()).c_str();
+    if (!folder_.empty() && !IsPlainFolderName(folder_.c_str()))
+      Warn("folder-not-plain",
+           "the folder name " + Quote(folder_) +
+               " cannot be a directory under Favorites: no directory and no shortcuts for its bookmarks (the "
+               "bookmark lines are still written)",
+           "use a name without \\ / : < > \" | ? * or control characters that names no device such as CON");
+    else if (directory != folder_)
+      Warn("folder-name-trimmed",
+           "Windows drops a folder's trailing dots and blanks: the directory is " + Quote(directory) +
+               ", the bookmark folder keeps " + Quote(folder_),
+           "write the name without dots or blanks at its end");
+    Html(folder_, "folder name");
+  }
+
+  void Book(const std::string& value, LintLine& out) {
+    CString url, name;
+    if (!SplitBookmark(value.c_str(), url, name)) {
+      Warn("book-no-comma", "no comma: this bookmark adds nothing", "write BOOK=URL, NAME");
+      return;
+    }
+    std::string u = url.c_str(), n = name.c_str();
+    out.reading = "BOOK= -> bookmark " + Quote(n) + " for " + Quote(u);
+    size_t comma = u.size();
+    if (n.find(',') != std::string::npos)
+      Warn("book-url-comma",
+           "the URL ends at the first comma: " + Quote(u) + "; what follows the next character is the name",
+           "write the comma in the URL as %2C");
+    if (comma + 1 >= value.size() || value[comma + 1] != ' ')
+      Warn("book-no-blank",
+           "the comma is not followed by a blank: the character after it is dropped all the same, so the name "
+           "is " + Quote(n),
+           "write a comma and one blank between URL and name");
+    if (n.empty())
+      Warn("book-empty-name",
+           "the name is empty: the shortcut is named \".url\", and the bookmark counts as present wherever the "
+           "bookmark file has a line",
+           "give the bookmark a name");
+    bool folderOk = folder_.empty() || IsPlainFolderName(folder_.c_str());
+    if (!IsPlainShortcutName(n.c_str()) || !folderOk)
+      Warn("shortcut-not-plain",
+           "no shortcut can be made for " + Quote(n) + (folderOk ? "" : " (its folder is not a plain name)"),
+           "use a name without \\ / : < > \" | ? * or control characters that names no device");
+    else if (!ShortcutPathFits(folder_, n))
+      Warn("shortcut-path-too-long",
+           "the shortcut path is longer than Windows' 260-character buffer (with a Favorites folder of " +
+               Sample().favorites + "): no shortcut",
+           "shorten the folder or bookmark name");
+    Html(n, "name");
+    Html(u, "URL");
+  }
+
+  // Names and URLs go into Navigator's HTML bookmark file as they are.
+  void Html(const std::string& text, const std::string& what) {
+    size_t at = text.find_first_of("<>\"&");
+    if (at == std::string::npos) return;
+    Warn("html-special",
+         "the " + what + " holds \"" + text[at] + "\", which goes into Navigator's bookmark file unescaped, where "
+             "HTML reads it as markup" + (what == "URL" && text[at] == '"' ? ": the link ends there" : ""),
+         what == "URL" ? "write it percent-encoded (%3C, %3E, %22, %26)" : "leave < > \" & out of the " + what);
+  }
+
+  struct SetBy {
+    int line;
+    int key;
+    std::string value;
+  };
+
+  const LintOptions& options_;
+  LintResult& r_;
+  std::vector<LintWarning>* w_ = nullptr;
+  std::map<std::string, SetBy> set_;
+  std::string folder_;
+  int openFolder_ = 0;
+  bool modeSeen_ = false;
+  bool applied_ = false;
+};
+
+void Render(LintResult& r) {
+  std::ostringstream out;
+  out << r.name << ": " << r.lines.size() << " line" << (r.lines.size() == 1 ? "" : "s") << ", " << r.warnings
+      << " warning" << (r.warnings == 1 ? "" : "s") << "\n";
+  auto warnings = [&](const std::vector<LintWarning>& list) {
+    for (const LintWarning& w : list) {
+      out << "        warning: " << w.message << "\n";
+      out << "          instead: " << w.instead << "\n";
+    }
+  };
+  for (const LintLine& line : r.lines) {
+    char num[16];
+    snprintf(num, sizeof num, "%4d", line.number);
+    out << num << "  " << line.reading << "\n";
+    warnings(line.warnings);
+  }
+  warnings(r.fileWarnings);
+  r.report = out.str();
+}
 
 }  // namespace
 
-LintResult LintText(const std::string& bytes, const std::string& name) {
+std::string MaskSecret(const std::string& secret) { return secret.empty() ? "" : "********"; }
+
+LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options) {
   LintResult r;
+  r.name = name;
+  r.reading = ReadAsModule(bytes);
+  if (!r.reading.ok) {
+    r.error = "krnh lint: " + r.reading.error;
+    r.report = r.error + "\n";
+    return r;
+  }
   r.readable = true;
-  std::ostringstream out;
-
-  // Split as a text-mode read does: CR LF arrives as a newline; a piece keeps its newline,
-  // unless a NUL byte ended its text before it.
-  std::vector<std::string> pieces;
-  std::vector<bool> nulCut;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t nl = bytes.find('\n', start);
-    std::string piece = bytes.substr(start, nl == std::string::npos ? std::string::npos : nl + 1 - start);
-    if (piece.size() >= 2 && piece[piece.size() - 2] == '\r' && piece.back() == '\n')
-      piece.erase(piece.size() - 2, 1);
-    size_t nul = piece.find('\0');
-    if (nul != std::string::npos) piece.erase(nul);
-    pieces.push_back(piece);
-    nulCut.push_back(nul != std::string::npos);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-
-  std::string previous;
-  bool havePrevious = false;
-  std::string folder;
-  bool modeSeen = false;
-  bool applied = false;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const std::string& piece = pieces[i];
-    std::vector<std::string> warnings;
-    std::string reading;
-    bool terminated = !piece.empty() && piece.back() == '\n';
-    std::string line = terminated ? piece.substr(0, piece.size() - 1) : piece;
-
-    if (havePrevious && piece == previous) {
-      reading = "repeats the line before it";
-      warnings.push_back("a line repeated directly after itself is applied once: this one is skipped");
-    } else if (nulCut[i]) {
-      reading = "ignored";
-      warnings.push_back("a NUL byte ends the line's text before its line end, so the line is not applied");
-    } else if (!terminated) {
-      reading = "ignored";
-      warnings.push_back("the last line has no line end, so it is not applied; end it with a newline");
-    } else if (line.empty()) {
-      reading = "empty line";
-    } else {
-      int at = 0;
-      int key = FindDecidingKey(line.c_str(), &at);
-      if (key < 0) {
-        reading = "ignored: no key";
-        for (int k = 0; k < kConfigKeyCount; ++k) {
-          if (Lower(line).find(Lower(kConfigKeys[k].text)) != std::string::npos) {
-            warnings.push_back(std::string("keys are case-sensitive: this is not ") + kConfigKeys[k].text +
-                               " and the line is ignored");
-            break;
-          }
-        }
-      } else {
-        applied = true;
-        const ConfigKey& k = kConfigKeys[key];
-        std::string value = line.substr(at + k.length);
-        const Destination& d = kDestinations[key];
-        reading = std::string(k.text) + " -> " + d.field;
-        if (key != kKeyBookEnd) reading += " = " + Quote(value);
-        if (at > 0)
-          warnings.push_back("the text before " + std::string(k.text) + " is ignored: " + Quote(line.substr(0, at)));
-        // Another key standing earlier in the line, or inside the value.
-        for (int o = 0; o < kConfigKeyCount; ++o) {
-          if (o == key) continue;
-          size_t pos = line.find(kConfigKeys[o].text);
-          if (pos == std::string::npos) continue;
-          // "BOOKEND=" holds no other key, but a key text inside another one is no key of its own.
-          bool insideDeciding = (int)pos >= at && (int)pos < at + k.length;
-          if (insideDeciding) continue;
-          if ((int)pos < at)
-            warnings.push_back(std::string(kConfigKeys[o].text) + " stands first but " + k.text +
-                               " is tested before it, so the line is read as " + k.text);
-          else
-            warnings.push_back(std::string("the value holds ") + kConfigKeys[o].text +
-                               ", which is taken as part of the value");
-        }
-        if (d.limit && (int)value.size() > d.limit)
-          warnings.push_back("the value has " + std::to_string(value.size()) + " characters; " + d.where +
-                             " keeps " + std::to_string(d.limit) + " and the rest is cut");
-        if (key == kKeyMode) {
-          modeSeen = true;
-          if (value != "Configuration" && value != "Add User" && value != "Cancel")
-            warnings.push_back("the mode is none of \"Configuration\", \"Add User\", \"Cancel\": no choice is "
-                               "recorded, autodial is left alone and the browser stays open");
-        }
-        if (key == kKeyFolder) {
-          folder = value;
-          size_t slash = folder.find('/');
-          if (slash != std::string::npos) {
-            folder.erase(slash, 1);
-            warnings.push_back("the first \"/\" is removed: the folder is " + Quote(folder));
-          }
-          if (!folder.empty() && !IsPlainFolderName(folder.c_str()))
-            warnings.push_back("the folder name " + Quote(folder) +
-                               " cannot be a directory under Favorites: no directory and no shortcuts for its "
-                               "bookmarks (the bookmark lines are still written)");
-          else if (FolderDirectoryName(folder.c_str()).GetLength() != (int)folder.size())
-            warnings.push_back("Windows drops a folder's trailing dots and blanks: the directory is " +
-                               Quote(FolderDirectoryName(folder.c_str()).c_str()) +
-                               ", the bookmark folder keeps " + Quote(folder));
-        }
-        if (key == kKeyBook) {
-          size_t comma = value.find(',');
-          if (comma == std::string::npos) {
-            warnings.push_back("no comma: this bookmark adds nothing");
-          } else {
-            std::string url = value.substr(0, comma);
-            std::string title = comma + 2 <= value.size() ? value.substr(comma + 2) : "";
-            reading = "BOOK= -> bookmark " + Quote(title) + " for " + Quote(url);
-            if (title.find(',') != std::string::npos)
-              warnings.push_back("the URL ends at the first comma: " + Quote(url) +
-                                 "; what follows the next character is the name");
-            if (comma + 1 >= value.size() || value[comma + 1] != ' ')
-              warnings.push_back("the comma is not followed by a blank: the character after it is dropped "
-                                 "all the same, so the name is " + Quote(title));
-            bool folderOk = folder.empty() || IsPlainFolderName(folder.c_str());
-            if (!IsPlainShortcutName(title.c_str()) || !folderOk)
-              warnings.push_back("no shortcut can be made for " + Quote(title) +
-                                 (folderOk ? "" : " (its folder is not a plain name)"));
-            else if ((int)(strlen(kSampleFavorites) + 1 + FolderDirectoryName(folder.c_str()).GetLength() + 1 +
-                           title.size() + 4) >= kPathBuffer)
-              warnings.push_back("the shortcut path is longer than Windows' 260-character buffer (with a "
-                                 "Favorites folder of " + std::string(kSampleFavorites) + "): no shortcut");
-          }
-        }
-      }
-    }
-    previous = piece;
-    havePrevious = true;
-    char num[16];
-    snprintf(num, sizeof num, "%4zu", i + 1);
-    out << num << "  " << reading << "\n";
-    for (const std::string& w : warnings) out << "        warning: " << w << "\n";
-    r.warnings += (int)warnings.size();
-  }
-  if (!applied) {
-    out << "        warning: no line of the file is applied: the run deletes it and changes nothing else\n";
-    ++r.warnings;
-  } else if (!modeSeen) {
-    out << "        warning: the file has no MODE= line: no choice is recorded, autodial is left alone and the "
-           "browser stays open\n";
-    ++r.warnings;
-  }
-  std::ostringstream head;
-  head << name << ": " << pieces.size() << " line" << (pieces.size() == 1 ? "" : "s") << ", " << r.warnings
-       << " warning" << (r.warnings == 1 ? "" : "s") << "\n";
-  r.report = head.str() + out.str();
+  Linter linter(options, r);
+  for (size_t i = 0; i < r.reading.lines.size(); ++i) linter.Line(r.reading.lines[i], (int)i + 1);
+  linter.End(bytes);
+  Render(r);
   return r;
 }
 
-LintResult LintFile(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) {
+LintResult LintFile(const std::string& path, const LintOptions& options) {
+  Input in = ReadInput(path);
+  if (!in.ok) {
     LintResult r;
-    r.report = "krnh lint: cannot read " + hostPath + ": " + strerror(errno) + "\n";
+    r.name = path;
+    r.error = "krnh lint: " + in.error;
+    r.report = r.error + "\n";
     return r;
   }
-  std::ostringstream data;
-  data << in.rdbuf();
-  if (in.bad()) {
-    LintResult r;
-    r.report = "krnh lint: cannot read " + hostPath + "\n";
-    return r;
-  }
-  return LintText(data.str(), hostPath);
+  return LintText(in.bytes, path == "-" ? "standard input" : path, options);
 }
 
 }  // namespace krnh

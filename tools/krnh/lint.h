@@ -1,18 +1,52 @@
-// krnh lint: how the module will read each line of a sign-up file.
+// krnh lint: how the module will read each line of a sign-up file, read by the module's
+// own reader, with a warning wherever that differs from what the line seems to say.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "krnh/reader.h"
 
 namespace krnh {
 
-struct LintResult {
-  std::string report;
-  int warnings = 0;
-  bool readable = false;
+struct LintWarning {
+  std::string code;     // stable, for a sign-up server's test suite
+  std::string message;  // what the module will do
+  std::string instead;  // what to write instead
 };
 
-// Reads the file as the module does (text mode) and describes each line.
-LintResult LintFile(const std::string& hostPath);
-LintResult LintText(const std::string& bytes, const std::string& name);
+struct LintLine {
+  int number = 0;
+  std::string text;  // as read, without its newline; the password masked unless asked for
+  std::string outcome;  // "applied", "repeated", "no line end", "empty", "no key"
+  std::string key;      // the deciding key of an applied line
+  std::string field;
+  std::string value;  // masked when secret, unless asked for
+  bool secret = false;
+  std::string reading;  // one line of the text report
+  std::vector<LintWarning> warnings;
+};
+
+struct LintOptions {
+  bool showSecrets = false;
+};
+
+struct LintResult {
+  std::string name;
+  bool readable = false;
+  std::string error;
+  std::vector<LintLine> lines;
+  std::vector<LintWarning> fileWarnings;
+  int warnings = 0;
+  ModuleReading reading;
+  std::string report;  // the text report
+};
+
+LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options = LintOptions());
+// The file by its path on this machine ("-": standard input), read as krnh reads input.
+LintResult LintFile(const std::string& path, const LintOptions& options = LintOptions());
+
+// The masked form of a secret: eight stars, or nothing for an empty one.
+std::string MaskSecret(const std::string& secret);
 
 }  // namespace krnh

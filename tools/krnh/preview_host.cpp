@@ -1,16 +1,21 @@
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <nlohmann/json.hpp>
 
-#include "report/sample_machine.h"
-#include "report/signup_report.h"
+#include "config/bookmarks.h"
+#include "config/host_ini.h"
+#include "krnh/input.h"
+#include "krnh/json_output.h"
+#include "krnh/lint.h"
 #include "krnh/preview.h"
 #include "platform/files.h"
+#include "report/cp1252.h"
+#include "report/sample_machine.h"
+#include "report/signup_report.h"
 #include "support/phonebook.h"
 #include "support/test_browser.h"
 #include "winsim/winsim.h"
@@ -18,22 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace krnh {
-
-const char* kPreviewHelp =
-    "usage: krnh preview FILE.acf [--from URL] [--machine DIR [--save]]\n"
-    "\n"
-    "Streams a copy of FILE.acf to the module through the plug-in interface, on a simulated\n"
-    "machine, and prints every change the run makes: host INI keys, registry values, bookmark\n"
-    "lines, shortcuts, the dial-up entry, autodial and the browser window. Secrets are shown\n"
-    "masked.\n"
-    "\n"
-    "  --from URL      the URL the file is streamed from; the module applies only files from\n"
-    "                  the provider's sign-up origins. Default: a file on the first of them.\n"
-    "  --machine DIR   the machine kept in DIR: DIR/registry.reg (REGEDIT4) and one folder per\n"
-    "                  drive (DIR/c for C:). Without it, the sample machine of the demo.\n"
-    "  --save          write the machine back to DIR after the run.\n"
-    "\n"
-    "The simulated phone book has one modem, \"Standard Modem\"; it is not kept in DIR.\n";
 
 namespace {
 
@@ -48,6 +37,29 @@ LRESULT CALLBACK BrowserFrame(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
+
+// The simulated machine's folder under the temporary folder (TMPDIR), gone again however
+// the preview ends.
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "krnh-preview-XXXXXX").string();
+    if (mkdtemp(&pattern[0])) path_ = pattern;
+  }
+  ~ScratchRoot() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  ScratchRoot(const ScratchRoot&) = delete;
+  ScratchRoot& operator=(const ScratchRoot&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 bool CopyTree(const fs::path& from, const fs::path& to, std::string* error) {
   std::error_code ec;
@@ -67,78 +79,213 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-}  // namespace
+bool Exists(const std::string& path, bool directory) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) == directory;
+}
 
-int Preview(const std::vector<std::string>& args) {
-  std::string file, machine;
-  std::string from = krnhtest::SignupUrl(kDelivered);
-  bool save = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      fputs(kPreviewHelp, stdout);
-      return 0;
-    } else if (a == "--machine") {
-      if (i + 1 >= args.size()) return Fail("--machine needs a directory");
-      machine = args[++i];
-    } else if (a == "--from") {
-      if (i + 1 >= args.size()) return Fail("--from needs a URL");
-      from = args[++i];
-    } else if (a == "--save") {
-      save = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      fprintf(stderr, "krnh preview: unknown option %s\n", a.c_str());
-      fputs(kPreviewHelp, stderr);
-      return 2;
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      return Fail("one sign-up file at a time");
+// The parts of a subscriber's machine a run looks for, found the way the module finds
+// them; each one missing, with what the run then does without it.
+std::vector<std::string> MissingParts() {
+  std::vector<std::string> missing;
+  char browserPath[1000] = "", hostDir[1000] = "";
+  GetHostPaths(browserPath, hostDir);
+  if (!*browserPath && !*hostDir) {
+    missing.push_back("host software: no App Paths key for IEXPLORE.EXE, so the host-software directory is not "
+                      "looked up; the record goes to hostcfg.ini in the Windows directory");
+  } else if (!*hostDir) {
+    missing.push_back("host software: win.ini names no KRNHostDir in [Kestrune Network]; the record goes to "
+                      "hostcfg.ini in the Windows directory");
+  } else {
+    std::string ini = MakeHostIniPath(hostDir).c_str();
+    if (!Exists(ini, false))
+      missing.push_back("host software: " + ini + " does not exist (no REGISTERED, no access number); the run "
+                        "creates it");
+  }
+  BookmarkState bookmarks;
+  LoadExistingBookmarks(bookmarks);
+  if (bookmarks.bookmarkFilePath.IsEmpty())
+    missing.push_back("bookmark file: Navigator's Bookmark List key names no File Location; no bookmark is "
+                      "written");
+  else if (!Exists(bookmarks.bookmarkFilePath.c_str(), false))
+    missing.push_back(std::string("bookmark file: ") + bookmarks.bookmarkFilePath.c_str() +
+                      " does not exist; the first bookmark creates it");
+  if (bookmarks.favoritesPath.IsEmpty())
+    missing.push_back("Favorites: Shell Folders names no Favorites folder; no shortcut is made");
+  else if (!Exists(bookmarks.favoritesPath.c_str(), true))
+    missing.push_back(std::string("Favorites: ") + bookmarks.favoritesPath.c_str() +
+                      " does not exist; no shortcut is made");
+  bool phoneBook = false;
+  for (const char* name : {"rasapi32.dll", "rnaph.dll"}) {
+    HMODULE library = LoadLibraryA(name);
+    if (library) {
+      phoneBook = true;
+      FreeLibrary(library);
     }
   }
-  if (file.empty()) {
-    fputs(kPreviewHelp, stderr);
-    return 2;
-  }
-  if (save && machine.empty()) return Fail("--save needs --machine DIR");
+  if (!phoneBook)
+    missing.push_back("phone book: neither rasapi32.dll nor rnaph.dll; no dial-up entry is made");
+  return missing;
+}
 
+nlohmann::ordered_json ValueJson(const Change& c, const RegValue& v, bool showSecrets) {
+  std::string text = v.bytes;
+  bool registryText = c.kind == Change::kRegistryValue && (v.type == REG_SZ || v.type == REG_EXPAND_SZ);
+  if (registryText && !text.empty() && text.back() == '\0') text.pop_back();
+  if (c.secret && !showSecrets) return MaskSecret(text);
+  if (c.kind == Change::kRegistryValue && !registryText) {
+    std::string hex;
+    for (unsigned char b : v.bytes) {
+      char buf[4];
+      snprintf(buf, sizeof buf, "%s%02X", hex.empty() ? "" : " ", b);
+      hex += buf;
+    }
+    return hex;
+  }
+  return Utf8FromCp1252(text);
+}
+
+const char* KindName(Change::Kind k) {
+  switch (k) {
+    case Change::kIniKey: return "ini-key";
+    case Change::kRegistryKey: return "registry-key";
+    case Change::kRegistryValue: return "registry-value";
+    case Change::kFile: return "file";
+    case Change::kFolderEntry: return "folder-entry";
+  }
+  return "";
+}
+
+const char* WhatName(Change::What w) {
+  switch (w) {
+    case Change::kCreated: return "created";
+    case Change::kChanged: return "changed";
+    case Change::kRemoved: return "removed";
+    case Change::kAppended: return "appended";
+    case Change::kRewritten: return "rewritten";
+  }
+  return "";
+}
+
+const char* TypeName(DWORD type) {
+  switch (type) {
+    case REG_SZ: return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD: return "REG_DWORD";
+  }
+  return "other";
+}
+
+nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& from, const LintResult& lint, const std::vector<std::string>& missing,
+                           const Watch& watch, const MachineState& before, const MachineState& after,
+                           const RunOutcome& outcome) {
+  nlohmann::ordered_json doc;
+  doc["krnh"] = "preview";
+  doc["file"] = Utf8FromCp1252(o.file == "-" ? "standard input" : o.file);
+  doc["from"] = from;
+  doc["machine"] = o.machine.empty() ? "sample machine" : o.machine;
+  nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+  for (const std::string& part : missing) parts.push_back(Utf8FromCp1252(part));
+  doc["missingParts"] = parts;
+  nlohmann::ordered_json lintDoc = LintJson(lint, o.showSecrets);
+  doc["lines"] = lintDoc["lines"];
+  doc["fileWarnings"] = lintDoc["fileWarnings"];
+  doc["warningCount"] = lintDoc["warningCount"];
+
+  ReportOptions report;
+  report.showSecrets = o.showSecrets;
+  nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+  for (const Change& c : ListChanges(watch, before, after, report)) {
+    nlohmann::ordered_json j = {{"kind", KindName(c.kind)}, {"change", WhatName(c.what)}, {"place", Utf8FromCp1252(c.place)}};
+    if (c.kind == Change::kIniKey) j["section"] = Utf8FromCp1252(c.section);
+    if (c.kind != Change::kRegistryKey && c.kind != Change::kFile) j["name"] = Utf8FromCp1252(c.name);
+    if (c.kind == Change::kRegistryValue) j["type"] = TypeName(c.newValue.type);
+    if (c.kind == Change::kFolderEntry) j["directory"] = c.directory;
+    j["secret"] = c.secret;
+    bool hasNew = c.what != Change::kRemoved && c.kind != Change::kRegistryKey && !c.directory;
+    // An appended file's old value is all it held before; only what was added is new.
+    j["old"] = c.hasOld && c.what != Change::kAppended ? ValueJson(c, c.oldValue, o.showSecrets) : nlohmann::ordered_json();
+    j["new"] = hasNew ? ValueJson(c, c.newValue, o.showSecrets) : nlohmann::ordered_json();
+    changes.push_back(j);
+  }
+  doc["changes"] = changes;
+
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  for (const DialEntry& d : outcome.dialEntries) {
+    nlohmann::ordered_json e = {{"name", Utf8FromCp1252(d.name)},
+                        {"deviceName", Utf8FromCp1252(d.deviceName)},
+                        {"deviceType", Utf8FromCp1252(d.deviceType)},
+                        {"areaCode", Utf8FromCp1252(d.areaCode)},
+                        {"localNumber", Utf8FromCp1252(d.localNumber)},
+                        {"nameServer", d.dns},
+                        {"secondNameServer", d.dnsAlt},
+                        {"dialParameters", d.hasDialParams}};
+    if (d.hasDialParams) {
+      e["userName"] = Utf8FromCp1252(d.userName);
+      e["password"] = Utf8FromCp1252(o.showSecrets ? d.password : MaskSecret(d.password));
+    }
+    entries.push_back(e);
+  }
+  doc["dialUpEntries"] = entries;
+  AutodialState a = ReadAutodial(after);
+  doc["autodial"] = {{"enableAutodial", a.enableSet ? nlohmann::ordered_json(a.enabled) : nlohmann::ordered_json()},
+                     {"internetProfile", a.profileSet ? nlohmann::ordered_json(Utf8FromCp1252(a.profile)) : nlohmann::ordered_json()}};
+  nlohmann::ordered_json boxes = nlohmann::ordered_json::array();
+  for (const std::string& box : outcome.messageBoxes) boxes.push_back(Utf8FromCp1252(box));
+  doc["messageBoxes"] = boxes;
+  doc["deliveredFileDeleted"] = outcome.deliveredFileGone;
+  doc["browserWindowClosed"] = outcome.browserWindowClosed;
+  return doc;
+}
+
+// A machine directory: DIR/registry.reg in REGEDIT4 and one folder per drive.
+std::string CheckMachine(const std::string& machine) {
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return Fail("cannot read " + file + ": no such file");
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) return Fail("cannot read " + file);
+  if (!fs::is_directory(machine, ec)) return "bad machine directory " + machine + ": not a directory";
+  if (!fs::is_regular_file(fs::path(machine) / "registry.reg", ec))
+    return "bad machine directory " + machine + ": no registry.reg in it (krnh machine init DIR makes one)";
+  if (!fs::is_directory(fs::path(machine) / "c", ec))
+    return "bad machine directory " + machine + ": no drive folder c in it";
+  return "";
+}
 
-  if (!machine.empty()) {
-    if (!fs::is_directory(machine, ec)) return Fail("bad machine directory " + machine + ": not a directory");
-    if (!fs::is_regular_file(fs::path(machine) / "registry.reg", ec))
-      return Fail("bad machine directory " + machine + ": no registry.reg in it");
-    if (!fs::is_directory(fs::path(machine) / "c", ec))
-      return Fail("bad machine directory " + machine + ": no drive folder c in it");
+}  // namespace
+
+int Preview(const PreviewOptions& o) {
+  if (o.save && o.machine.empty()) return Fail("--save needs --machine DIR");
+  Input in = ReadInput(o.file);
+  if (!in.ok) return Fail(in.error);
+  if (!o.machine.empty()) {
+    std::string problem = CheckMachine(o.machine);
+    if (!problem.empty()) return Fail(problem);
   }
 
-  char tmpl[] = "/tmp/krnh-preview-XXXXXX";
-  if (!mkdtemp(tmpl)) return Fail("cannot make a scratch directory");
-  std::string root = tmpl;
+  ScratchRoot scratch;
+  if (scratch.path().empty()) return Fail("cannot make a scratch directory in " + fs::temp_directory_path().string());
+  const std::string& root = scratch.path();
   winsim::Reset(root);
   std::string error;
-  if (machine.empty()) {
+  std::error_code ec;
+  if (o.machine.empty()) {
     if (!PrepareSampleMachine()) return Fail("cannot set the sample machine up");
   } else {
-    for (const auto& e : fs::directory_iterator(machine, ec))
+    for (const auto& e : fs::directory_iterator(o.machine, ec))
       if (IsDriveFolder(e) && !CopyTree(e.path(), fs::path(root) / e.path().filename(), &error))
         return Fail("cannot copy " + e.path().string() + ": " + error);
-    if (!winsim::LoadRegistry((fs::path(machine) / "registry.reg").string()))
-      return Fail("bad machine directory " + machine + ": registry.reg is not a REGEDIT4 file");
+    if (!winsim::LoadRegistry((fs::path(o.machine) / "registry.reg").string()))
+      return Fail("bad machine directory " + o.machine + ": registry.reg is not a REGEDIT4 file");
   }
-  krnhtest::PhoneBook phoneBook;
+  std::unique_ptr<krnhtest::PhoneBook> phoneBook;
+  if (!o.noPhoneBook) phoneBook.reset(new krnhtest::PhoneBook());
+  std::vector<std::string> missing = MissingParts();
 
   bool hadTemp = GetFileAttributesA("C:\\WINDOWS\\TEMP") != INVALID_FILE_ATTRIBUTES;
   CreateDirectoryA("C:\\WINDOWS\\TEMP", nullptr);
   FILE* copy = OpenStream(kDelivered, "wb");
   if (!copy) return Fail("cannot deliver the file to the simulated machine");
-  fwrite(bytes.str().data(), 1, bytes.str().size(), copy);
-  fclose(copy);
+  bool delivered = fwrite(in.bytes.data(), 1, in.bytes.size(), copy) == in.bytes.size();
+  if (fclose(copy) != 0 || !delivered) return Fail("cannot deliver the file to the simulated machine");
 
   WNDCLASSA wc;
   memset(&wc, 0, sizeof wc);
@@ -147,9 +294,11 @@ int Preview(const std::vector<std::string>& args) {
   RegisterClassA(&wc);
   HWND frame = CreateWindowExA(0, wc.lpszClassName, "Netscape - [Kestrune Sign-up]", WS_OVERLAPPEDWINDOW, 0, 0,
                                640, 480, nullptr, nullptr, nullptr, nullptr);
+  g_closed = false;
 
   Watch watch = DiscoverWatch();
   MachineState before = Capture(watch);
+  std::string from = o.fromGiven ? o.from : krnhtest::SignupUrl(kDelivered);
   {
     // The module as a browser drives it, so the origin lock has its say.
     krnhtest::TestBrowser browser;
@@ -165,31 +314,77 @@ int Preview(const std::vector<std::string>& args) {
   outcome.deliveredFileGone = GetFileAttributesA(kDelivered) == INVALID_FILE_ATTRIBUTES;
   outcome.browserWindowClosed = g_closed;
   for (const auto& box : winsim::MessageBoxes()) outcome.messageBoxes.push_back(box.text);
-  for (const auto& e : phoneBook.Entries())
-    outcome.dialEntries.push_back(DialEntryFromRecords(e.name, e.entry, e.hasDialParams ? e.dialParams
-                                                                                       : std::vector<unsigned char>()));
-  printf("Sign-up file %s from %s on %s\n\n", file.c_str(), from.c_str(),
-         machine.empty() ? "the sample machine" : machine.c_str());
-  fputs(SignupReport(watch, before, after, outcome).c_str(), stdout);
+  if (phoneBook)
+    for (const auto& e : phoneBook->Entries())
+      outcome.dialEntries.push_back(
+          DialEntryFromRecords(e.name, e.entry, e.hasDialParams ? e.dialParams : std::vector<unsigned char>()));
   if (!g_closed && IsWindow(frame)) DestroyWindow(frame);
 
+  std::string shownFile = o.file == "-" ? "standard input" : o.file;
+  if (o.json) {
+    LintOptions lintOptions;
+    lintOptions.showSecrets = o.showSecrets;
+    LintResult lint = LintText(in.bytes, shownFile, lintOptions);
+    fputs(DumpJson(PreviewJson(o, from, lint, missing, watch, before, after, outcome)).c_str(), stdout);
+  } else {
+    ReportOptions report;
+    report.showSecrets = o.showSecrets;
+    printf("Sign-up file %s from %s on %s\n", shownFile.c_str(), from.c_str(),
+           o.machine.empty() ? "the sample machine" : o.machine.c_str());
+    for (const std::string& part : missing) printf("  not found on this machine: %s\n", part.c_str());
+    printf("\n");
+    fputs(SignupReport(watch, before, after, outcome, report).c_str(), stdout);
+  }
+
   int status = 0;
-  if (save) {
+  if (o.save) {
     if (!outcome.deliveredFileGone) DeleteFileA(kDelivered);
     if (!hadTemp) RemoveDirectoryA("C:\\WINDOWS\\TEMP");
-    if (!winsim::SaveRegistry((fs::path(machine) / "registry.reg").string())) {
-      fprintf(stderr, "krnh preview: cannot write %s/registry.reg\n", machine.c_str());
+    if (!winsim::SaveRegistry((fs::path(o.machine) / "registry.reg").string())) {
+      fprintf(stderr, "krnh preview: cannot write %s/registry.reg\n", o.machine.c_str());
       status = 2;
     }
     for (const auto& e : fs::directory_iterator(root, ec))
-      if (IsDriveFolder(e) && !CopyTree(e.path(), fs::path(machine) / e.path().filename(), &error)) {
+      if (IsDriveFolder(e) && !CopyTree(e.path(), fs::path(o.machine) / e.path().filename(), &error)) {
         fprintf(stderr, "krnh preview: cannot write back %s: %s\n", e.path().string().c_str(), error.c_str());
         status = 2;
       }
-    if (!status) printf("\nMachine saved to %s\n", machine.c_str());
+    if (!status && !o.json) printf("\nMachine saved to %s\n", o.machine.c_str());
   }
-  fs::remove_all(root, ec);
   return status;
+}
+
+int MachineInit(const std::string& dir) {
+  std::error_code ec;
+  if (fs::exists(dir, ec) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec))) {
+    fprintf(stderr, "krnh machine init: %s exists and is not an empty directory\n", dir.c_str());
+    return 2;
+  }
+  ScratchRoot scratch;
+  if (scratch.path().empty()) {
+    fprintf(stderr, "krnh machine init: cannot make a scratch directory\n");
+    return 2;
+  }
+  winsim::Reset(scratch.path());
+  std::string error;
+  bool ok = PrepareSampleMachine();
+  fs::create_directories(dir, ec);
+  ok = ok && !ec && winsim::SaveRegistry((fs::path(dir) / "registry.reg").string());
+  for (const auto& e : fs::directory_iterator(scratch.path(), ec))
+    if (ok && IsDriveFolder(e)) ok = CopyTree(e.path(), fs::path(dir) / e.path().filename(), &error);
+  if (!ok) {
+    fprintf(stderr, "krnh machine init: cannot write the machine to %s%s%s\n", dir.c_str(), error.empty() ? "" : ": ",
+            error.c_str());
+    return 2;
+  }
+  const SampleMachine& s = Sample();
+  printf("Machine made in %s from the sample machine:\n"
+         "  %s/registry.reg   the registry, REGEDIT4\n"
+         "  %s/c              drive C: host software %s, bookmark file %s, Favorites %s\n"
+         "Run a sign-up on it with: krnh preview FILE.acf --machine %s [--save]\n",
+         dir.c_str(), dir.c_str(), dir.c_str(), s.hostDir.c_str(), s.bookmarkFile.c_str(), s.favorites.c_str(),
+         dir.c_str());
+  return 0;
 }
 
 }  // namespace krnh

@@ -4,15 +4,21 @@
 
 namespace krnh {
 
-const char* kPreviewHelp = "usage: krnh preview FILE.acf [--from URL] [--machine DIR [--save]]\n";
+namespace {
 
 // A preview needs the simulated machine, which only the host build has: running the
 // sign-up here would change this very machine.
-int Preview(const std::vector<std::string>&) {
-  fputs("krnh preview: this build runs on Windows, where a preview would change the machine itself;\n"
-        "use the host build of krnh, which runs the sign-up on a simulated machine.\n",
-        stderr);
+int HostOnly(const char* what) {
+  fprintf(stderr,
+          "krnh %s: this build runs on Windows, where it would change the machine itself;\n"
+          "use the host build of krnh, which works on a simulated machine.\n",
+          what);
   return 2;
 }
+
+}  // namespace
+
+int Preview(const PreviewOptions&) { return HostOnly("preview"); }
+int MachineInit(const std::string&) { return HostOnly("machine init"); }
 
 }  // namespace krnh

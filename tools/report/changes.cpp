@@ -6,13 +6,7 @@
 #include <sstream>
 
 #include "platform/files.h"
-
-#ifdef _WIN32
-#else
-#include <filesystem>
-
-#include "winsim/winsim.h"
-#endif
+#include "report/cp1252.h"
 
 namespace krnh {
 
@@ -43,19 +37,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// As the module wrote it: code page 1252 text; the CR of a CR LF line end left out.
 std::string Printable(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '\r') continue;
-    if (c < 32 || c == 127) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += (char)c;
-    }
-  }
-  return out;
+  std::string text;
+  for (char c : s)
+    if (c != '\r') text += c;
+  return Readable(text);
 }
 
 }  // namespace
@@ -120,8 +107,8 @@ bool ReadBytes(const std::string& path, std::string* out) {
 }
 
 std::vector<std::string> ListTree(const std::string& folder) {
-  std::vector<std::string> out;
-#ifdef _WIN32
+  // FindFirstFileA on both targets, so names come back in the ANSI code page as the
+  // module wrote them (winsim keeps them in UTF-8 on the disk, as Wine does).
   struct Walk {
     static void Go(const std::string& base, const std::string& rel, std::vector<std::string>& out) {
       WIN32_FIND_DATAA fd;
@@ -142,20 +129,8 @@ std::vector<std::string> ListTree(const std::string& folder) {
       FindClose(h);
     }
   };
+  std::vector<std::string> out;
   Walk::Go(folder, "", out);
-#else
-  std::string host = winsim::HostPath(folder.c_str());
-  std::error_code ec;
-  if (!host.empty() && std::filesystem::is_directory(host, ec)) {
-    for (auto it = std::filesystem::recursive_directory_iterator(host, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::string r = std::filesystem::relative(it->path(), host, ec).string();
-      std::replace(r.begin(), r.end(), '/', '\\');
-      if (it->is_directory()) r += "\\";
-      out.push_back(r);
-    }
-  }
-#endif
   std::sort(out.begin(), out.end(), NoCaseLess());
   return out;
 }
@@ -233,49 +208,53 @@ std::string FormatValue(const RegValue& v) {
   return o.str();
 }
 
-static std::string Shown(const ReportOptions& o, const std::string& name, const std::string& text) {
-  return IsSecret(o, name) ? Mask(text) + " (secret, " + std::to_string(text.size()) + " characters)"
-                           : "\"" + Printable(text) + "\"";
-}
-
-static std::string ShownValue(const ReportOptions& o, const std::string& name, const RegValue& v) {
-  if (!IsSecret(o, name)) return FormatValue(v);
+// A registry value with its type, an INI value as quoted text.
+static std::string ShownValue(const ReportOptions& o, const Change& c, const RegValue& v) {
+  bool registry = c.kind == Change::kRegistryValue;
+  if (!c.secret || o.showSecrets) return registry ? FormatValue(v) : "\"" + Printable(v.bytes) + "\"";
   std::string text = v.bytes;
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return (v.type == REG_SZ ? std::string("REG_SZ ") : "type " + std::to_string(v.type) + " ") + Mask(text) +
-         " (secret, " + std::to_string(text.size()) + " characters)";
+  if (registry && !text.empty() && text.back() == '\0') text.pop_back();
+  std::string type = !registry ? "" : v.type == REG_SZ ? "REG_SZ " : "type " + std::to_string(v.type) + " ";
+  return type + Mask(text) + " (secret, " + std::to_string(text.size()) + " characters)";
 }
 
-std::string DescribeChanges(const Watch& watch, const MachineState& before, const MachineState& after,
-                            const ReportOptions& options) {
-  std::ostringstream out;
+std::vector<Change> ListChanges(const Watch& watch, const MachineState& before, const MachineState& after,
+                                const ReportOptions& options) {
+  std::vector<Change> out;
 
   for (const std::string& path : watch.iniFiles) {
     auto b = before.files.find(path), a = after.files.find(path);
     IniFile ib = b == before.files.end() ? IniFile() : ParseIni(b->second);
     IniFile ia = a == after.files.end() ? IniFile() : ParseIni(a->second);
-    std::ostringstream part;
     for (const auto& section : ia.sections) {
-      std::ostringstream keys;
       for (const auto& kv : section.second) {
         const std::string* old = ib.Find(section.first, kv.first);
         if (old && *old == kv.second) continue;
-        keys << "    " << kv.first << " = " << Shown(options, kv.first, kv.second);
-        if (old) keys << "   (was " << Shown(options, kv.first, *old) << ")";
-        else keys << "   (new)";
-        keys << "\n";
+        Change c;
+        c.kind = Change::kIniKey;
+        c.what = old ? Change::kChanged : Change::kCreated;
+        c.place = path;
+        c.section = section.first;
+        c.name = kv.first;
+        c.placeCreated = b == before.files.end();
+        c.secret = IsSecret(options, kv.first);
+        c.hasOld = old != nullptr;
+        if (old) c.oldValue.bytes = *old;
+        c.newValue.bytes = kv.second;
+        out.push_back(c);
       }
-      if (!keys.str().empty()) part << "  [" << section.first << "]\n" << keys.str();
-    }
-    if (!part.str().empty()) {
-      out << "Host INI file " << path << (b == before.files.end() ? " (created)" : "") << "\n" << part.str() << "\n";
     }
   }
 
-  std::ostringstream reg;
   for (const auto& key : after.registry) {
     auto old = before.registry.find(key.first);
-    std::ostringstream values;
+    if (old == before.registry.end()) {
+      Change c;
+      c.kind = Change::kRegistryKey;
+      c.what = Change::kCreated;
+      c.place = key.first;
+      out.push_back(c);
+    }
     for (const auto& v : key.second) {
       const RegValue* was = nullptr;
       if (old != before.registry.end()) {
@@ -283,35 +262,51 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
         if (it != old->second.end()) was = &it->second;
       }
       if (was && *was == v.second) continue;
-      std::string name = v.first.empty() ? "(default)" : "\"" + v.first + "\"";
-      values << "    " << name << " = " << ShownValue(options, v.first, v.second);
-      if (was) values << "   (was " << ShownValue(options, v.first, *was) << ")";
-      values << "\n";
+      Change c;
+      c.kind = Change::kRegistryValue;
+      c.what = was ? Change::kChanged : Change::kCreated;
+      c.place = key.first;
+      c.name = v.first;
+      c.secret = IsSecret(options, v.first);
+      c.hasOld = was != nullptr;
+      if (was) c.oldValue = *was;
+      c.newValue = v.second;
+      out.push_back(c);
     }
-    bool created = old == before.registry.end();
-    if (created || !values.str().empty())
-      reg << "  " << key.first << (created ? "   (key created)" : "") << "\n" << values.str();
   }
-  for (const auto& key : before.registry)
-    if (!after.registry.count(key.first)) reg << "  " << key.first << "   (key removed)\n";
-  if (!reg.str().empty()) out << "Registry\n" << reg.str() << "\n";
+  for (const auto& key : before.registry) {
+    if (after.registry.count(key.first)) continue;
+    Change c;
+    c.kind = Change::kRegistryKey;
+    c.what = Change::kRemoved;
+    c.place = key.first;
+    out.push_back(c);
+  }
 
   for (const std::string& path : watch.textFiles) {
     auto b = before.files.find(path), a = after.files.find(path);
-    std::string was = b == before.files.end() ? "" : b->second;
+    Change c;
+    c.kind = Change::kFile;
+    c.place = path;
+    c.placeCreated = b == before.files.end();
+    c.hasOld = !c.placeCreated;
+    if (c.hasOld) c.oldValue.bytes = b->second;
     if (a == after.files.end()) {
-      if (b != before.files.end()) out << "File " << path << ": removed\n\n";
+      if (b == before.files.end()) continue;
+      c.what = Change::kRemoved;
+      out.push_back(c);
       continue;
     }
-    if (a->second == was && b != before.files.end()) continue;
+    const std::string& was = c.oldValue.bytes;
+    if (a->second == was && c.hasOld) continue;
     if (a->second.compare(0, was.size(), was) == 0) {
-      out << "File " << path << (b == before.files.end() ? " (created)" : "") << ": lines appended\n";
-      for (const std::string& line : Lines(a->second.substr(was.size()))) out << "  | " << Printable(line) << "\n";
+      c.what = Change::kAppended;
+      c.newValue.bytes = a->second.substr(was.size());
     } else {
-      out << "File " << path << ": rewritten\n";
-      for (const std::string& line : Lines(a->second)) out << "  | " << Printable(line) << "\n";
+      c.what = Change::kRewritten;
+      c.newValue.bytes = a->second;
     }
-    out << "\n";
+    out.push_back(c);
   }
 
   for (const std::string& folder : watch.folders) {
@@ -319,19 +314,107 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
     auto bt = before.trees.find(folder), at = after.trees.find(folder);
     const auto& tb = bt == before.trees.end() ? kEmpty : bt->second;
     const auto& ta = at == after.trees.end() ? kEmpty : at->second;
-    std::ostringstream part;
+    auto entry = [&](const std::string& rel, Change::What what) {
+      Change c;
+      c.kind = Change::kFolderEntry;
+      c.what = what;
+      c.place = folder;
+      c.name = rel;
+      c.directory = !rel.empty() && rel.back() == '\\';
+      return c;
+    };
     for (const auto& e : ta) {
       auto old = tb.find(e.first);
-      bool dir = !e.first.empty() && e.first.back() == '\\';
-      if (old != tb.end() && (dir || old->second == e.second)) continue;
-      part << "  " << (old == tb.end() ? "+ " : "~ ") << e.first << (dir ? "   (directory)" : "") << "\n";
-      if (!dir)
-        for (const std::string& line : Lines(e.second)) part << "      " << Printable(line) << "\n";
+      Change c = entry(e.first, old == tb.end() ? Change::kCreated : Change::kChanged);
+      if (old != tb.end() && (c.directory || old->second == e.second)) continue;
+      c.hasOld = old != tb.end();
+      if (c.hasOld) c.oldValue.bytes = old->second;
+      c.newValue.bytes = e.second;
+      out.push_back(c);
     }
-    for (const auto& e : tb)
-      if (!ta.count(e.first)) part << "  - " << e.first << "\n";
-    if (!part.str().empty()) out << "Folder " << folder << "\n" << part.str() << "\n";
+    for (const auto& e : tb) {
+      if (ta.count(e.first)) continue;
+      Change c = entry(e.first, Change::kRemoved);
+      c.hasOld = true;
+      c.oldValue.bytes = e.second;
+      out.push_back(c);
+    }
   }
+  return out;
+}
+
+std::string DescribeChanges(const Watch& watch, const MachineState& before, const MachineState& after,
+                            const ReportOptions& options) {
+  std::vector<Change> changes = ListChanges(watch, before, after, options);
+  std::ostringstream out;
+  // Changes come grouped by place: a heading opens each group and a blank line ends it.
+  std::string place, section;
+  int kind = -1;
+  auto close = [&]() {
+    if (kind >= 0) out << "\n";
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const Change& c = changes[i];
+    bool newGroup = c.kind != kind && !(kind == Change::kRegistryKey && c.kind == Change::kRegistryValue) &&
+                    !(kind == Change::kRegistryValue && c.kind == Change::kRegistryKey);
+    bool newPlace = newGroup || c.place != place;
+    switch (c.kind) {
+      case Change::kIniKey:
+        if (newPlace) {
+          close();
+          out << "Host INI file " << Printable(c.place) << (c.placeCreated ? " (created)" : "") << "\n";
+          section.clear();
+        }
+        if (newPlace || c.section != section) out << "  [" << Printable(c.section) << "]\n";
+        out << "    " << Printable(c.name) << " = " << ShownValue(options, c, c.newValue);
+        if (c.hasOld)
+          out << "   (was " << ShownValue(options, c, c.oldValue) << ")";
+        else
+          out << "   (new)";
+        out << "\n";
+        section = c.section;
+        break;
+      case Change::kRegistryKey:
+      case Change::kRegistryValue:
+        if (newGroup) {
+          close();
+          out << "Registry\n";
+        }
+        if (c.kind == Change::kRegistryKey) {
+          out << "  " << Printable(c.place) << (c.what == Change::kCreated ? "   (key created)" : "   (key removed)") << "\n";
+        } else {
+          if (newPlace) out << "  " << Printable(c.place) << "\n";
+          out << "    " << (c.name.empty() ? "(default)" : "\"" + Printable(c.name) + "\"") << " = "
+              << ShownValue(options, c, c.newValue);
+          if (c.hasOld) out << "   (was " << ShownValue(options, c, c.oldValue) << ")";
+          out << "\n";
+        }
+        break;
+      case Change::kFile:
+        close();
+        if (c.what == Change::kRemoved) {
+          out << "File " << Printable(c.place) << ": removed\n";
+        } else {
+          out << "File " << Printable(c.place) << (c.placeCreated ? " (created)" : "")
+              << (c.what == Change::kAppended ? ": lines appended\n" : ": rewritten\n");
+          for (const std::string& line : Lines(c.newValue.bytes)) out << "  | " << Printable(line) << "\n";
+        }
+        break;
+      case Change::kFolderEntry:
+        if (newPlace) {
+          close();
+          out << "Folder " << Printable(c.place) << "\n";
+        }
+        out << "  " << (c.what == Change::kCreated ? "+ " : c.what == Change::kChanged ? "~ " : "- ") << Printable(c.name)
+            << (c.directory && c.what != Change::kRemoved ? "   (directory)" : "") << "\n";
+        if (!c.directory && c.what != Change::kRemoved)
+          for (const std::string& line : Lines(c.newValue.bytes)) out << "      " << Printable(line) << "\n";
+        break;
+    }
+    kind = c.kind;
+    place = c.place;
+  }
+  close();
   return out.str();
 }
 

@@ -59,7 +59,28 @@ MachineState Capture(const Watch& watch);
 struct ReportOptions {
   // Values shown masked wherever they stand (names compared case-insensitively).
   std::vector<std::string> secretNames = {"POP Password", "ENCRYPT_REGPASSWORD"};
+  bool showSecrets = false;
 };
+
+// One change a run made. Changes come grouped by place, in the order a report shows them.
+struct Change {
+  enum Kind { kIniKey, kRegistryKey, kRegistryValue, kFile, kFolderEntry };
+  enum What { kCreated, kChanged, kRemoved, kAppended, kRewritten };
+  Kind kind = kIniKey;
+  What what = kCreated;
+  std::string place;    // the INI file, registry key, text file or folder
+  std::string section;  // an INI key's section
+  std::string name;     // INI key, registry value name ("" the default value), folder entry
+  bool placeCreated = false;  // the INI or text file did not exist before the run
+  bool directory = false;     // a folder entry that is a directory
+  bool secret = false;        // a value shown masked unless secrets are asked for
+  bool hasOld = false;
+  // Registry values with their type; INI values, file text and entries with type 0. An
+  // appended file's new value is what was appended.
+  RegValue oldValue, newValue;
+};
+std::vector<Change> ListChanges(const Watch& watch, const MachineState& before, const MachineState& after,
+                                const ReportOptions& options = ReportOptions());
 
 // The changes from before to after, section by section; "" when nothing changed.
 std::string DescribeChanges(const Watch& watch, const MachineState& before, const MachineState& after,

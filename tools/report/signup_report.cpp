@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/ras95.h"
+#include "report/cp1252.h"
 
 namespace krnh {
 
@@ -56,46 +57,56 @@ DialEntry DialEntryFromRecords(const std::string& name, const std::vector<unsign
   return d;
 }
 
+AutodialState ReadAutodial(const MachineState& after) {
+  AutodialState a;
+  auto settings = after.registry.find(
+      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+  if (settings != after.registry.end()) {
+    auto v = settings->second.find("EnableAutodial");
+    if (v != settings->second.end()) {
+      a.enableSet = true;
+      unsigned value = 0;
+      for (size_t i = 0; i < v->second.bytes.size() && i < 4; ++i)
+        value |= (unsigned)(unsigned char)v->second.bytes[i] << (8 * i);
+      a.enabled = value != 0;
+    }
+  }
+  auto profile = after.registry.find("HKEY_CURRENT_USER\\RemoteAccess");
+  if (profile != after.registry.end()) {
+    a.profileKey = true;
+    a.profile = TextOf(profile->second, "InternetProfile", &a.profileSet);
+  }
+  return a;
+}
+
 std::string SignupReport(const Watch& watch, const MachineState& before, const MachineState& after,
-                         const RunOutcome& outcome) {
+                         const RunOutcome& outcome, const ReportOptions& options) {
   std::ostringstream out;
-  std::string changes = DescribeChanges(watch, before, after);
+  std::string changes = DescribeChanges(watch, before, after, options);
   out << (changes.empty() ? "No file, INI key or registry value changed.\n\n" : changes);
 
   out << "Dial-up networking\n";
   if (outcome.dialEntries.empty()) out << "  no entry in the phone book\n";
   for (const DialEntry& d : outcome.dialEntries) {
-    out << "  entry \"" << d.name << "\": device \"" << d.deviceName << "\" (" << d.deviceType << "), number ("
-        << d.areaCode << ") " << d.localNumber << ", name servers " << d.dns << " and " << d.dnsAlt << "\n";
+    out << "  entry \"" << Readable(d.name) << "\": device \"" << Readable(d.deviceName) << "\" ("
+        << Readable(d.deviceType) << "), number (" << Readable(d.areaCode) << ") " << Readable(d.localNumber)
+        << ", name servers " << d.dns << " and " << d.dnsAlt << "\n";
     if (d.hasDialParams)
-      out << "    saved user name \"" << d.userName << "\", password " << Mask(d.password) << " ("
+      out << "    saved user name \"" << Readable(d.userName) << "\", password "
+          << (options.showSecrets ? "\"" + Readable(d.password) + "\"" : Mask(d.password)) << " ("
           << d.password.size() << " characters)\n";
     else
       out << "    no saved user name or password\n";
   }
   out << "\n";
 
-  // Autodial, as Windows reads it from the values the run wrote.
+  AutodialState autodial = ReadAutodial(after);
   out << "Autodial\n";
-  bool found = false;
-  auto settings = after.registry.find(
-      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-  if (settings != after.registry.end()) {
-    auto v = settings->second.find("EnableAutodial");
-    if (v != settings->second.end()) {
-      found = true;
-      unsigned value = 0;
-      for (size_t i = 0; i < v->second.bytes.size() && i < 4; ++i)
-        value |= (unsigned)(unsigned char)v->second.bytes[i] << (8 * i);
-      out << "  EnableAutodial: " << (value ? "on" : "off") << "\n";
-    }
-  }
-  if (!found) out << "  EnableAutodial: not set\n";
-  auto profile = after.registry.find("HKEY_CURRENT_USER\\RemoteAccess");
-  if (profile != after.registry.end()) {
-    std::string p = TextOf(profile->second, "InternetProfile", &found);
-    out << "  Internet profile: " << (found ? (p.empty() ? "(none)" : "\"" + p + "\"") : "not set") << "\n";
-  }
+  out << "  EnableAutodial: " << (autodial.enableSet ? (autodial.enabled ? "on" : "off") : "not set") << "\n";
+  if (autodial.profileKey)
+    out << "  Internet profile: "
+        << (autodial.profileSet ? (autodial.profile.empty() ? "(none)" : "\"" + autodial.profile + "\"") : "not set")
+        << "\n";
   out << "\n";
 
   out << "Messages shown: ";

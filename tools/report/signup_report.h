@@ -34,7 +34,17 @@ struct RunOutcome {
   std::vector<DialEntry> dialEntries;  // the phone book after the run
 };
 
+// Autodial as Windows reads it from the values a run wrote.
+struct AutodialState {
+  bool enableSet = false;  // "EnableAutodial" under Internet Settings
+  bool enabled = false;
+  bool profileKey = false;  // HKEY_CURRENT_USER\RemoteAccess exists
+  bool profileSet = false;  // its "InternetProfile"
+  std::string profile;
+};
+AutodialState ReadAutodial(const MachineState& after);
+
 std::string SignupReport(const Watch& watch, const MachineState& before, const MachineState& after,
-                         const RunOutcome& outcome);
+                         const RunOutcome& outcome, const ReportOptions& options = ReportOptions());
 
 }  // namespace krnh

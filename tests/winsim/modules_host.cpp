@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "winsim_test.h"
+#include "winsim_host.h"
 
 namespace {
 

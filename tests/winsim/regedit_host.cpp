@@ -2,7 +2,7 @@
 // agree byte for byte.
 #include <string>
 
-#include "winsim_test.h"
+#include "winsim_host.h"
 
 namespace {
 

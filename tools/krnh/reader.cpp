@@ -1,0 +1,106 @@
+#include "krnh/reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "config/bookmarks.h"
+#include "config/config_keys.h"
+#include "platform/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace krnh {
+
+namespace {
+
+// The bytes in a file of their own, removed again when done.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& bytes) {
+    std::error_code ec;
+    std::string dir = std::filesystem::temp_directory_path(ec).string();
+    if (ec || dir.empty()) dir = ".";
+#ifdef _WIN32
+    char name[MAX_PATH];
+    if (!GetTempFileNameA(dir.c_str(), "krn", 0, name)) return;
+    path_ = name;
+    FILE* f = fopen(name, "wb");
+#else
+    std::string pattern = dir + "/krnh-read-XXXXXX";
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0) return;
+    path_ = pattern;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) close(fd);
+#endif
+    if (!f) return;
+    bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok_ = (fclose(f) == 0) && written;
+  }
+  ~ScratchFile() {
+    if (!path_.empty()) remove(path_.c_str());
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+void Seen(void* context, const LineSeen& seen) {
+  ModuleReading& r = *static_cast<ModuleReading*>(context);
+  ReadLineInfo line;
+  line.text.assign(seen.text, (size_t)seen.length);
+  line.outcome = seen.outcome;
+  line.key = seen.key;
+  line.keyAt = seen.keyAt;
+  line.value = seen.value ? seen.value : "";
+  if (seen.outcome == kLineApplied && seen.key == kKeyFolder) {
+    r.folders.push_back(JoinedFolderName(line.value.c_str()).c_str());
+  } else if (seen.outcome == kLineApplied && seen.key == kKeyBook) {
+    CString url, name;
+    if (SplitBookmark(line.value.c_str(), url, name))
+      r.bookmarks.push_back({r.folders.empty() ? "" : r.folders.back(), url.c_str(), name.c_str()});
+  }
+  r.lines.push_back(line);
+}
+
+}  // namespace
+
+ModuleReading ReadAsModule(const std::string& bytes) {
+  ModuleReading r;
+  ScratchFile scratch(bytes);
+  if (!scratch.ok()) {
+    r.error = "cannot write a scratch copy in the temporary folder";
+    return r;
+  }
+  FILE* file = OpenLocalStream(scratch.path().c_str(), "r");
+  if (!file) {
+    r.error = "cannot open the scratch copy";
+    return r;
+  }
+  // No Favorites folder and no bookmark file: the bookmark lines are taken, nothing written.
+  BookmarkState bookmarks;
+  ReadAutoConfigLines(file, r.settings, bookmarks, Seen, &r);
+  fclose(file);
+
+  file = OpenLocalStream(scratch.path().c_str(), "r");
+  if (file) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) r.text.append(buffer, n);
+    fclose(file);
+  }
+  r.ok = true;
+  return r;
+}
+
+}  // namespace krnh
