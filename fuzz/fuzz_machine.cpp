@@ -65,6 +65,8 @@ struct Machine {
   bool lost = false;  // a full queue or a folder without a watch: changes unknown
   std::set<std::string> sinceFresh, sinceStart;
   bool started = false;
+  // Put back already, by the check that ended the last run.
+  bool renewed = false;
 
   const bool verify = getenv("KRNH_FUZZ_VERIFY") != nullptr;
 };
@@ -246,6 +248,25 @@ std::string HostPathOf(const std::string& windowsPath) {
   return host;
 }
 
+// The machine as first built, for the next input.
+void Renew() {
+  Machine& m = M();
+  ReadEvents();
+  if (AllInside(m.sinceFresh, m.targets)) PutBack();
+  else Build();
+  winsim::Restart(*m.registry);
+  m.written.clear();
+  ReadEvents();
+  m.sinceFresh.clear();
+  m.sinceStart.clear();
+  m.started = false;
+  m.renewed = true;
+  if (m.verify) {
+    const hardening::Snapshot now = hardening::Capture();
+    Check(now.files == m.first.files && now.keys == m.first.keys, "the machine was not put back as first built", "");
+  }
+}
+
 }  // namespace
 
 const char* DeliveredPath() { return "C:\\Download\\signup.acf"; }
@@ -258,21 +279,11 @@ void Fresh() {
     m.root = tmp + "/" + kMachinePrefix + std::to_string(getpid());
     atexit(RemoveMachine);
     Build();
-  } else {
-    ReadEvents();
-    if (AllInside(m.sinceFresh, m.targets)) PutBack();
-    else Build();
+    Renew();
+  } else if (!m.renewed) {
+    Renew();
   }
-  winsim::Restart(*m.registry);
-  m.written.clear();
-  ReadEvents();
-  m.sinceFresh.clear();
-  m.sinceStart.clear();
-  m.started = false;
-  if (m.verify) {
-    const hardening::Snapshot now = hardening::Capture();
-    Check(now.files == m.first.files && now.keys == m.first.keys, "the machine was not put back as first built", "");
-  }
+  m.renewed = false;
 }
 
 void PutFile(const std::string& windowsPath, const std::string& bytes) {
@@ -362,6 +373,9 @@ void CheckMachine(const std::string& input) {
     for (const std::string& s : stray) all += "\n  " + s;
     Fail("changes outside the run's targets:" + all, input);
   }
+  // Put back now, so the run leaves nothing of its own allocated: libFuzzer then checks
+  // every input for leaks instead of giving up on a target that seems to keep memory.
+  Renew();
 }
 
 }  // namespace fuzzmachine

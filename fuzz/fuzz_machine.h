@@ -8,7 +8,9 @@
 // learnt rather than searched for: the kernel reports every change in the machine's
 // folders (inotify) and winsim every changed key. Only when one of them falls outside
 // the targets is the whole machine read back and compared as before, and the next input
-// then gets a machine built afresh.
+// then gets a machine built afresh. With KRNH_FUZZ_VERIFY set, the whole machine is read
+// back after every put-back and every check as well, and any difference from what was
+// learnt aborts.
 #pragma once
 
 #include <string>
@@ -43,7 +45,8 @@ hardening::Snapshot FilesBelow(const std::string& windowsFolder);
 [[noreturn]] void Fail(const std::string& what, const std::string& input);
 void Check(bool ok, const std::string& what, const std::string& input);
 
-// No stray change since Start(), no key handle left open, no more files open.
+// No stray change since Start(), no key handle left open, no more files open. Ends the
+// run: the machine is put back for the next input at once.
 void CheckMachine(const std::string& input);
 
 }  // namespace fuzzmachine

@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hardening::Printable(expected, 2000) + "\"",
         input);
 
-  fuzzmachine::CheckMachine(input);
   DestroyWindow(browser);
+  fuzzmachine::CheckMachine(input);
   return 0;
 }

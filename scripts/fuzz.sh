@@ -4,11 +4,12 @@
 # from the start instead of after hours.
 #
 #   scripts/fuzz.sh [SECONDS]
-#     Each target for SECONDS (default 60), side by side. Prints per target the executions
-#     and the coverage reached (libFuzzer's closing "DONE" line), writes one test result
-#     per target to build/fuzz/test-results for the summary, and fails when a target
-#     crashed, hung, leaked or broke one of its checks (the input is kept in
-#     build/fuzz/artifacts).
+#     First each target's seeds once with the whole machine compared after every input
+#     (KRNH_FUZZ_VERIFY), then each target for SECONDS (default 60), side by side. Prints
+#     per target the executions and the coverage reached (libFuzzer's closing "DONE"
+#     line), writes one test result per target to build/fuzz/test-results for the
+#     summary, and fails when a target crashed, hung, leaked or broke one of its checks
+#     (the input is kept in build/fuzz/artifacts).
 #
 #   scripts/fuzz.sh --long HOURS [JOBS]
 #     The long campaign: all targets at once in fork mode for HOURS (fractions allowed),
@@ -33,9 +34,33 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then machines=/dev/shm; fi
 # The longest input a target's runs have kept in its corpus, in bytes.
 longest() { find "$out/corpus/$1" -type f -printf '%s\n' | sort -n | tail -1; }
 
+# A test result's failure: the message and the first lines of the log that say what failed.
+failure_xml() {
+  echo "<failure message=\"$1\">$(grep -E 'CHECK FAILED|ERROR: |SUMMARY: ' "$2" | head -3 |
+    sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g; s/"/\&quot;/g')</failure>"
+}
+
+# Each seed once with the whole machine read back after every put-back and check, so the
+# cheap way of learning a run's changes is held against the full comparison.
+verify_seeds() {
+  local t=$1 scratch rc
+  scratch=$(mktemp -d)
+  KRNH_FUZZ_VERIFY=1 TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -runs=0 -artifact_prefix="$out/artifacts/$t-verify-" \
+    "$scratch" "$top/fuzz/corpus/$t" \
+    >"$out/logs/$t-verify.log" 2>&1
+  rc=$?
+  rm -rf "$scratch"
+  return $rc
+}
+
 short_run() {
   local secs=$1 status=0 pids=() i t rc done_line runs cov ft line failure artifact
   rm -f "$out"/test-results/*.xml
+  declare -A verified
+  for t in "${targets[@]}"; do
+    verify_seeds "$t"
+    verified[$t]=$?
+  done
   for t in "${targets[@]}"; do
     TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -max_total_time="$secs" -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$top/fuzz/corpus/$t" >"$out/logs/$t.log" 2>&1 &
@@ -50,14 +75,18 @@ short_run() {
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/$t.log" | tail -1)
     cov=$(echo "$done_line" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
     ft=$(echo "$done_line" | sed -n 's/.*ft: \([0-9]*\).*/\1/p')
-    if [ "$rc" -eq 0 ] && [ -n "$done_line" ]; then
+    if [ "${verified[$t]}" -ne 0 ]; then
+      status=1
+      line="fuzz $t: FAILED the seeds with the whole machine compared (exit ${verified[$t]}); log $out/logs/$t-verify.log"
+      failure=$(failure_xml "seeds verified" "$out/logs/$t-verify.log")
+    elif [ "$rc" -eq 0 ] && [ -n "$done_line" ]; then
       line="fuzz $t: ${runs:-?} executions in ${secs}s, cov ${cov:-?} ft ${ft:-?}, longest input $(longest "$t") bytes, no crash"
       failure=""
     else
       status=1
       artifact=$(grep -o "$out/artifacts/$t-[^ ]*" "$out/logs/$t.log" | tail -1)
       line="fuzz $t: FAILED (exit $rc) after ${runs:-?} executions; input ${artifact:-not saved}; log $out/logs/$t.log"
-      failure="<failure message=\"exit $rc\">$(grep -E 'CHECK FAILED|ERROR: |SUMMARY: ' "$out/logs/$t.log" | head -3 | sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g; s/"/\&quot;/g')</failure>"
+      failure=$(failure_xml "exit $rc" "$out/logs/$t.log")
     fi
     echo "$line" | tee -a "$out/fuzz-summary.txt"
     cat >"$out/test-results/fuzz_$t.xml" <<XML
