@@ -1,78 +1,98 @@
-# Front door: thin targets over the CMake presets.
+# Front door: thin targets over the CMake presets. `make help` lists them.
+
+## JOBS=N        jobs for everything one make runs, all presets' builds together (default: the cores)
 JOBS ?= $(shell nproc)
-export WINEPREFIX := $(CURDIR)/build/wineprefix
-export WINEARCH := win32
-export WINEDEBUG := -all
+# One job pool: the presets' builds take their jobs from this make, so JOBS holds for all.
+# A make this one starts shares the pool rather than opening its own.
+ifeq ($(MAKELEVEL),0)
+MAKEFLAGS += --jobs=$(JOBS)
+endif
+MAKEFLAGS += --no-print-directory
 
-.PHONY: deps build build-host build-win32 build-sanitize build-fuzz test test-host test-win32 demo bench fuzz fuzz-long wine-prefix clean
-
-# The provider file every preset is configured with; a relative path is taken from here.
+## PROVIDER=PATH  the provider file every preset is configured with (default provider/kestrune.cmake)
 PROVIDER ?= provider/kestrune.cmake
 PROVIDER_FILE := $(abspath $(PROVIDER))
-CONFIGURE = cmake --preset $(1) -DKRNH_PROVIDER_FILE=$(PROVIDER_FILE) >/dev/null
-
-# Seconds each fuzz target runs: a short run in `make test`, as long as asked in `make fuzz`.
+## FUZZ_SECONDS=N seconds each fuzz target runs (default 60)
 FUZZ_SECONDS ?= 60
-# The long campaign: hours (fractions allowed) and fuzzing processes in all.
+## HOURS=N FUZZ_JOBS=N  make fuzz-long: hours (fractions allowed, default 1), fuzzing processes (default: the cores)
 HOURS ?= 1
 FUZZ_JOBS ?= $(shell nproc)
+## SIGN_CERT=PATH SIGN_KEY=PATH  make dist signs NPKRNH.DLL and krnh.exe (Authenticode) first
+SIGN_CERT ?=
+SIGN_KEY ?=
+## VERBOSE=1      make demo also prints the browser's plug-in call trace
+VERBOSE ?=
 
+PRESETS := host win32 sanitize fuzz
+BUILDS := $(PRESETS:%=build-%)
+RESULTS := $(PRESETS:%=build/%/test-results) build/sign-check/test-results
+
+.PHONY: help deps build $(BUILDS) wine-prefix test fuzz fuzz-long demo bench dist clean
+
+## make help        this list
+help:
+	@echo "make targets (each installs what is missing first, from Debian's packages):"
+	@sed -n 's/^## make /  make /p' $(MAKEFILE_LIST)
+	@echo
+	@echo "settings:"
+	@sed -n 's/^## \([A-Z_]*=\)/  \1/p' $(MAKEFILE_LIST)
+
+## make deps        install the toolchains, GoogleTest, Wine and the rest from Debian's packages
 deps:
 	@bash scripts/deps.sh
 
-build-host:
-	@$(call CONFIGURE,host)
-	@cmake --build --preset host -j $(JOBS)
+## make build-PRESET  configure and build one preset: host, win32, sanitize or fuzz
+$(BUILDS): build-%: deps
+	@cmake --preset $* -DKRNH_PROVIDER_FILE=$(PROVIDER_FILE) >/dev/null
+	+@cmake --build --preset $*
 
-build-win32:
-	@$(call CONFIGURE,win32)
-	@cmake --build --preset win32 -j $(JOBS)
+## make build       both targets: build/host (winsim) and build/win32 (NPKRNH.DLL, krnh.exe)
+build: build-host build-win32
 
-# The host target again with AddressSanitizer and UBSan.
-build-sanitize:
-	@$(call CONFIGURE,sanitize)
-	@cmake --build --preset sanitize -j $(JOBS)
-
-# The fuzz targets, with clang and libFuzzer.
-build-fuzz:
-	@$(call CONFIGURE,fuzz)
-	@cmake --build --preset fuzz -j $(JOBS)
-
-build: deps
-	@$(MAKE) --no-print-directory -j2 build-host build-win32
-
-wine-prefix:
+## make wine-prefix the tests' Wine prefix, build/wineprefix, with its server up
+wine-prefix: deps
 	@bash scripts/wine-prefix.sh
 
-# The fuzzers run beside the Wine suites, which take one core at a time.
-test: deps
-	@rm -rf build/host/test-results build/win32/test-results build/sanitize/test-results build/fuzz/test-results
-	@$(MAKE) --no-print-directory -j5 build-host build-win32 build-sanitize build-fuzz wine-prefix
+## make test        every suite on both targets, the sanitizer build, the fuzzers, the signed package
+# The fuzzers run beside the Wine suites, which take one core at a time. The results go
+# folder and all: each host case leaves its XML in a folder of its program.
+test: build-host build-win32 build-sanitize build-fuzz wine-prefix
+	@rm -rf $(RESULTS)
 	@status=0; \
-	 ctest --preset host || status=1; \
-	 ctest --preset sanitize || status=1; \
+	 ctest --preset host -j $(JOBS) || status=1; \
+	 ctest --preset sanitize -j $(JOBS) || status=1; \
 	 bash scripts/fuzz.sh $(FUZZ_SECONDS) & fuzz=$$!; \
-	 ctest --preset win32 || status=1; \
+	 ctest --preset win32 -j $(JOBS) || status=1; \
+	 bash scripts/sign-check.sh || status=1; \
 	 wait $$fuzz || status=1; \
-	 python3 scripts/test-summary.py build/host/test-results build/sanitize/test-results build/win32/test-results \
-	   build/fuzz/test-results || status=1; \
+	 python3 scripts/test-summary.py $(RESULTS) || status=1; \
 	 exit $$status
 
-fuzz: deps build-fuzz
+## make fuzz        the fuzz targets for FUZZ_SECONDS each (findings in build/fuzz/artifacts)
+fuzz: build-fuzz
 	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
-# All fuzz targets in fork mode on the machine's cores: `make fuzz-long HOURS=0.25 FUZZ_JOBS=10`.
-fuzz-long: deps build-fuzz
+## make fuzz-long   every fuzz target in fork mode on FUZZ_JOBS cores for HOURS: executions, coverage, crashes
+fuzz-long: build-fuzz
 	@bash scripts/fuzz.sh --long $(HOURS) $(FUZZ_JOBS)
 
-demo: deps
-	@$(MAKE) --no-print-directory -j3 build-host build-win32 wine-prefix
-	@bash scripts/demo.sh
+## make demo        NPKRNH.DLL under Wine on a fresh machine with examples/signup.acf: what it changed
+demo:
+	@mkdir -p build
+	@echo "demo: building both targets (log: build/demo.log) ..."
+	@$(MAKE) build-host build-win32 >build/demo.log 2>&1 || \
+	  { tail -n 30 build/demo.log; echo "demo: the build failed; all of it is in build/demo.log"; exit 1; }
+	@KRNH_DEMO_TRACE=$(VERBOSE) bash scripts/demo.sh
 
-# BENCH=host or BENCH=wine runs one of the two benchmarks; both by default.
-bench: deps
-	@$(MAKE) --no-print-directory -j2 build-host build-win32
+## make bench       the run against its I/O floor (BENCH=host or BENCH=wine for one), the DLL's size
+bench: build-host build-win32
 	@bash scripts/bench.sh $(BENCH)
 
+## make dist        dist/npkrnh-VERSION-PROVIDER.zip: NPKRNH.DLL, krnh.exe, INSTALL.md, SHA256SUMS
+dist: build-win32
+	@SIGN_CERT="$(if $(SIGN_CERT),$(abspath $(SIGN_CERT)))" SIGN_KEY="$(if $(SIGN_KEY),$(abspath $(SIGN_KEY)))" \
+	  bash scripts/dist.sh dist
+
+## make clean       remove build/ and dist/
 clean:
-	rm -rf build
+	rm -rf build dist

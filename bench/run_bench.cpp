@@ -8,9 +8,9 @@
 
 #include "bench_files.h"
 #include "config/run.h"
-#include "report/sample_machine.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
+#include "support/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace {

@@ -1,24 +1,76 @@
-# krnh_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
-# One test program per suite. Each writes GoogleTest XML so `make test` can count cases
-# of both targets together. On win32 the program runs under Wine, one Wine program at a
-# time (they share one prefix, so one registry and one C: drive). A source whose name
-# ends in _host.cpp holds host-only cases and is built on the host only.
+# krnh_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [ARGS <args...>]
+#                [DEFINITIONS <defs...>] [LINK_OPTIONS <options...>])
+# One test program per suite. A source whose name ends in _host.cpp holds host-only cases
+# and is built on the host only (one ending in _win32.cpp on win32 only); a suite left with
+# no source is not made. Every case writes GoogleTest XML so `make test` can count the
+# cases of both targets together.
+# On the host each case is a test of its own ("<program>.<suite>.<case>"), so that
+# `ctest -R` picks single cases and the suites run in parallel; each writes its XML into
+# test-results/<program>/. On win32 the program runs whole under Wine, one Wine program
+# at a time (they share one prefix, so one registry and one C: drive).
+include(GoogleTest)
 set(KRNH_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 set(KRNH_TEST_BIN ${CMAKE_BINARY_DIR}/tests/bin)
 file(MAKE_DIRECTORY ${KRNH_TEST_RESULTS} ${KRNH_TEST_BIN})
 
+# Wine's environment, from the one file the scripts source: its NAME="value" lines.
+if(WIN32)
+  set(_krnh_wine_env_file ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_krnh_wine_env_file})
+  file(READ ${_krnh_wine_env_file} _krnh_wine_text)
+  # Lines become list items; a value's semicolons (the overrides') stay escaped, here and
+  # in ENVIRONMENT, which is a list too.
+  string(REPLACE ";" "\\;" _krnh_wine_text "${_krnh_wine_text}")
+  string(REPLACE "\n" ";" _krnh_wine_lines "${_krnh_wine_text}")
+  set(KRNH_WINE_ENVIRONMENT "")
+  foreach(_line IN LISTS _krnh_wine_lines)
+    if(_line MATCHES "^([A-Z_][A-Z0-9_]*)=\"([^\"$`]*)\"$")
+      set(_name ${CMAKE_MATCH_1})
+      string(REPLACE ";" "\\;" _value "${CMAKE_MATCH_2}")
+      if(_name STREQUAL "KRNH_WINEPREFIX")
+        string(APPEND KRNH_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_SOURCE_DIR}/${_value};")
+      else()
+        string(APPEND KRNH_WINE_ENVIRONMENT "${_name}=${_value};")
+      endif()
+    endif()
+  endforeach()
+  foreach(_name WINEPREFIX WINEDLLOVERRIDES)
+    if(NOT KRNH_WINE_ENVIRONMENT MATCHES "(^|;)${_name}=")
+      message(FATAL_ERROR "${_krnh_wine_env_file} does not give ${_name}")
+    endif()
+  endforeach()
+endif()
+
 function(krnh_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
-  if(WIN32)
-    list(FILTER T_SOURCES EXCLUDE REGEX "_host\\.cpp$")
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;ARGS;DEFINITIONS;LINK_OPTIONS" ${ARGN})
+  krnh_target_sources(T_SOURCES ${T_SOURCES})
+  if(NOT T_SOURCES)
+    return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE krnh_test_support ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE krnh_test_support ${T_LIBS} GTest::gtest)
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_LINK_OPTIONS)
+    target_link_options(${name} PRIVATE ${T_LINK_OPTIONS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRNH_TEST_BIN})
-  krnh_register_test(${name} ${name} ENV ${T_ENV} ARGS ${T_ARGS})
+  if(WIN32)
+    krnh_register_test(${name} ${name} ENV ${T_ENV} ARGS ${T_ARGS})
+    return()
+  endif()
+  set(properties TIMEOUT 900)
+  if(T_ENV)
+    list(APPEND properties ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." EXTRA_ARGS ${T_ARGS}
+    WORKING_DIRECTORY ${KRNH_TEST_BIN} XML_OUTPUT_DIR ${KRNH_TEST_RESULTS}/${name}
+    NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # krnh_register_test(<test name> <program target> [ENV ...] [ARGS ...])
+# The whole program as one test, writing test-results/<test name>.xml.
 function(krnh_register_test test program)
   cmake_parse_arguments(T "" "" "ENV;ARGS" ${ARGN})
   if(WIN32)
@@ -32,7 +84,7 @@ function(krnh_register_test test program)
   set_tests_properties(${test} PROPERTIES TIMEOUT 900)
   if(WIN32)
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_machine
-      ENVIRONMENT "WINEPREFIX=${CMAKE_SOURCE_DIR}/build/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=rasapi32,rnaph=n,b\;mscoree,mshtml=\;winemenubuilder.exe=d\;winedbg.exe=d;${T_ENV}")
+      ENVIRONMENT "${KRNH_WINE_ENVIRONMENT}${T_ENV}")
   elseif(T_ENV)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()

@@ -32,15 +32,34 @@ const char kNewsServerKey[] = "Software\\Microsoft\\Internet Mail and News\\News
 
 const size_t kKeyPathSize = 500;
 
-// Made when missing; the writes into it open it again themselves.
-void CreateKey(HKEY root, const char* path) {
-  HKEY key = nullptr;
-  RegCreateKeyA(root, path, &key);
-  if (key) RegCloseKey(key);
-}
-
 void Write(const char* hive, const char* path, const char* name, const char* data) {
   SetRegistryValue(hive, path, "REG_SZ", name, data);
+}
+
+struct NavigatorValue {
+  const char* name;
+  const char* data;
+};
+
+// Navigator's values go below HKEY_CURRENT_USER and again, with the same key path,
+// directly below the root of HKEY_USERS: each value to both halves in turn. With
+// createKey, each half's key is made just before its first value.
+void WriteNavigatorValues(const char* path, const NavigatorValue* values, int count, bool createKey) {
+  static const struct {
+    HKEY root;
+    const char* hive;
+  } kHalves[] = {{HKEY_CURRENT_USER, kCurrentUser}, {HKEY_USERS, kUsers}};
+  for (int i = 0; i < count; ++i) {
+    for (const auto& half : kHalves) {
+      if (createKey && i == 0) CreateRegistryKey(half.root, path);
+      Write(half.hive, path, values[i].name, values[i].data);
+    }
+  }
+}
+
+template <int N>
+void WriteNavigatorValues(const char* path, const NavigatorValue (&values)[N], bool createKey) {
+  WriteNavigatorValues(path, values, N, createKey);
 }
 
 // Creates the one key named after a server below the format's fixed part. A name that
@@ -51,20 +70,20 @@ void CreateServerKey(const char* format, const char* server) {
   if (!*server || strchr(server, '\\')) return;
   if (strlen(format) - 2 + strlen(server) >= kKeyPathSize) return;
   char path[kKeyPathSize];
-  if (FormatToBuffer(path, sizeof path, format, server)) CreateKey(HKEY_CURRENT_USER, path);
+  if (FormatToBuffer(path, sizeof path, format, server)) CreateRegistryKey(HKEY_CURRENT_USER, path);
 }
 
 }  // namespace
 
 void WriteBrowserSettings(const ConfigSettings& settings) {
   const char* homePage = settings.homePage;
-  CreateKey(HKEY_CURRENT_USER, kIeMain);
-  CreateKey(HKEY_CURRENT_USER, kIeSecurity);
+  CreateRegistryKey(HKEY_CURRENT_USER, kIeMain);
+  CreateRegistryKey(HKEY_CURRENT_USER, kIeSecurity);
   Write(kCurrentUser, kIeSecurity, "Viewing_Security", "Low");
   Write(kCurrentUser, kIeMain, "Start Page", homePage);
   // Navigator's Main key is its own: written only where Navigator is installed.
-  Write(kCurrentUser, kNavMain, "Home Page", homePage);
-  Write(kUsers, kNavMain, "Home Page", homePage);
+  const NavigatorValue home[] = {{"Home Page", homePage}};
+  WriteNavigatorValues(kNavMain, home, false);
 }
 
 void WriteMailNewsSettings(const ConfigSettings& settings, const char* password) {
@@ -79,11 +98,11 @@ void WriteMailNewsSettings(const ConfigSettings& settings, const char* password)
   CString navigatorAddress = settings.loginName + "@" + ProviderMailDomain;
 
   // Internet Mail and News.
-  CreateKey(HKEY_CURRENT_USER, kImnMail);
+  CreateRegistryKey(HKEY_CURRENT_USER, kImnMail);
   Write(kCurrentUser, kImnMail, "Default POP3 Server", pop3);
-  CreateKey(HKEY_CURRENT_USER, kImnPop3);
+  CreateRegistryKey(HKEY_CURRENT_USER, kImnPop3);
   CreateServerKey(kPop3ServerKey, pop3);
-  CreateKey(HKEY_CURRENT_USER, kImnSmtp);
+  CreateRegistryKey(HKEY_CURRENT_USER, kImnSmtp);
   CreateServerKey(kSmtpServerKey, smtp);
   Write(kCurrentUser, kImnMail, "Default SMTP Server", smtp);
   // Only where the provider's own POP3 key exists: just made above, or by the mail client.
@@ -91,34 +110,16 @@ void WriteMailNewsSettings(const ConfigSettings& settings, const char* password)
   Write(kCurrentUser, kImnMail, "Sender Email", mailAddress);
   Write(kCurrentUser, kImnMail, "Sender Name", login);
   Write(kCurrentUser, kImnMail, "Sender Organization", ProviderSenderOrganization);
-  CreateKey(HKEY_CURRENT_USER, kImnNews);
+  CreateRegistryKey(HKEY_CURRENT_USER, kImnNews);
   CreateServerKey(kNewsServerKey, nntp);
   Write(kCurrentUser, kImnNews, "DefaultServer", nntp);
   Write(kCurrentUser, kImnNews, "Last Server", nntp);
 
   // Navigator, for the current user and again directly below the users' root.
-  CreateKey(HKEY_CURRENT_USER, kNavMail);
-  Write(kCurrentUser, kNavMail, "POP Name", login);
-  CreateKey(HKEY_USERS, kNavMail);
-  Write(kUsers, kNavMail, "POP Name", login);
-  Write(kCurrentUser, kNavMail, "POP Password", password);
-  Write(kUsers, kNavMail, "POP Password", password);
-
-  CreateKey(HKEY_CURRENT_USER, kNavUser);
-  Write(kCurrentUser, kNavUser, "Reply_To", navigatorAddress);
-  CreateKey(HKEY_USERS, kNavUser);
-  Write(kUsers, kNavUser, "Reply_To", navigatorAddress);
-  Write(kCurrentUser, kNavUser, "User_Addr", navigatorAddress);
-  Write(kUsers, kNavUser, "User_Addr", navigatorAddress);
-  Write(kCurrentUser, kNavUser, "User_Name", login);
-  Write(kUsers, kNavUser, "User_Name", login);
-
-  CreateKey(HKEY_CURRENT_USER, kNavServices);
-  Write(kCurrentUser, kNavServices, "SMTP_Server", smtp);
-  CreateKey(HKEY_USERS, kNavServices);
-  Write(kUsers, kNavServices, "SMTP_Server", smtp);
-  Write(kCurrentUser, kNavServices, "POP_Server", pop3);
-  Write(kUsers, kNavServices, "POP_Server", pop3);
-  Write(kCurrentUser, kNavServices, "NNTP_Server", nntp);
-  Write(kUsers, kNavServices, "NNTP_Server", nntp);
+  const NavigatorValue mail[] = {{"POP Name", login}, {"POP Password", password}};
+  WriteNavigatorValues(kNavMail, mail, true);
+  const NavigatorValue user[] = {{"Reply_To", navigatorAddress}, {"User_Addr", navigatorAddress}, {"User_Name", login}};
+  WriteNavigatorValues(kNavUser, user, true);
+  const NavigatorValue services[] = {{"SMTP_Server", smtp}, {"POP_Server", pop3}, {"NNTP_Server", nntp}};
+  WriteNavigatorValues(kNavServices, services, true);
 }

@@ -9,12 +9,12 @@ namespace {
 
 const int kTableSize = 20;
 
-// Profile reads of the record take at most 298 characters.
-const int kIniReadLimit = 299;
+// GetWindowsDirectoryA is given room for this many characters.
+const int kWindowsDirSize = 300;
 
-void ReadHostValue(const char* key, const char* hostIniPath, char* value /* 500 bytes */) {
+void ReadHostValue(const char* key, const char* hostIniPath, char (&value)[kHostValueBufferSize]) {
   value[0] = '\0';
-  GetPrivateProfileStringA(KRNH_HOST_SECTION, key, "", value, kIniReadLimit, hostIniPath);
+  GetPrivateProfileStringA(KRNH_HOST_SECTION, key, "", value, kHostValueLimit, hostIniPath);
 }
 
 void WriteHostValue(const char* key, const char* value, const char* hostIniPath) {
@@ -47,39 +47,26 @@ bool IsStorableProfileValue(const unsigned char* value, int length) {
 
 }  // namespace
 
-void GetHostPaths(char* browserPath, char* hostDir) {
-  if (browserPath) browserPath[0] = '\0';
-  if (hostDir) hostDir[0] = '\0';
-
+bool FindHostDirectory(char (&hostDir)[kHostDirSize]) {
+  hostDir[0] = '\0';
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", 0,
                     KEY_ALL_ACCESS, &key) != ERROR_SUCCESS ||
       !key) {
-    return;
+    return false;
   }
-  char path[1001];
-  DWORD size = 1000;
-  DWORD type = 0;
-  if (RegQueryValueExA(key, "", nullptr, &type, (LPBYTE)path, &size) == ERROR_SUCCESS && size <= 1000) {
-    path[size] = '\0';  // a stored value need not end in NUL
-  } else {
-    path[0] = '\0';
-  }
-  if (browserPath) CopyField(browserPath, 1000, path);
-  RegCloseKey(key);
+  RegCloseKey(key);  // only the gate: the browser's path it holds is not needed
 
-  char winIni[320];
-  UINT length = GetWindowsDirectoryA(winIni, 300);
-  if (length == 0 || length >= 300) {
+  char winIni[kWindowsDirSize + sizeof "\\win.ini"];
+  UINT length = GetWindowsDirectoryA(winIni, kWindowsDirSize);
+  if (length == 0 || length >= (UINT)kWindowsDirSize) {
     CopyField(winIni, sizeof winIni, "win.ini");  // the profile functions look there for it anyway
   } else {
     if (winIni[length - 1] != '\\') winIni[length++] = '\\';
     CopyField(winIni + length, sizeof winIni - length, "win.ini");
   }
-  char dir[300];
-  dir[0] = '\0';
-  GetPrivateProfileStringA(ProviderHostSoftwareSection, "KRNHostDir", "", dir, sizeof dir, winIni);
-  if (hostDir) CopyField(hostDir, 1000, dir);
+  GetPrivateProfileStringA(ProviderHostSoftwareSection, "KRNHostDir", "", hostDir, kHostDirSize, winIni);
+  return true;
 }
 
 CString MakeHostIniPath(const char* hostDir) {
@@ -101,7 +88,7 @@ void WriteHostIniRecordAt(const ConfigSettings& settings, const char* hostIniPat
   // A null path would make the profile functions use win.ini.
   if (!hostIniPath || !*hostIniPath) hostIniPath = KRNH_HOST_INI_NAME;
 
-  char value[500];
+  char value[kHostValueBufferSize];
   ReadHostValue("FINDPOPAREACODE", hostIniPath, value);
   CopyField(fields.areaCode, value);
 
@@ -120,23 +107,27 @@ void WriteHostIniRecordAt(const ConfigSettings& settings, const char* hostIniPat
 
   WriteHostValue("REGISTERED", settings.pop3Given ? "FULL" : "YES", hostIniPath);
 
-  CopyField(fields.primaryDns, settings.primaryDns);
-  CopyField(fields.secondaryDns, settings.secondaryDns);
-  WriteHostValue("DNS1", fields.primaryDns, hostIniPath);
-  WriteHostValue("DNS2", fields.secondaryDns, hostIniPath);
-
-  CopyField(fields.domain, settings.mailDomain);
-  WriteHostValue("DOMAIN", fields.domain, hostIniPath);
-  CopyField(fields.pop3Server, settings.pop3Server);
-  WriteHostValue("POP3", fields.pop3Server, hostIniPath);
-  CopyField(fields.smtpServer, settings.smtpServer);
-  WriteHostValue("SMTP", fields.smtpServer, hostIniPath);
-  CopyField(fields.nntpServer, settings.nntpServer);
-  WriteHostValue("NNTP", fields.nntpServer, hostIniPath);
-  CopyField(fields.homePage, settings.homePage);
-  WriteHostValue("HOMEPAGE", fields.homePage, hostIniPath);
-  CopyField(fields.userId, settings.loginName);
-  WriteHostValue("REGUSERID", fields.userId, hostIniPath);
+  // The account keys, in this order: each value copied into its field (cut to it) and
+  // written as the field holds it.
+  const struct {
+    const char* key;
+    char* field;
+    size_t size;
+    const char* value;
+  } record[] = {
+      {"DNS1", fields.primaryDns, sizeof fields.primaryDns, settings.primaryDns},
+      {"DNS2", fields.secondaryDns, sizeof fields.secondaryDns, settings.secondaryDns},
+      {"DOMAIN", fields.domain, sizeof fields.domain, settings.mailDomain},
+      {"POP3", fields.pop3Server, sizeof fields.pop3Server, settings.pop3Server},
+      {"SMTP", fields.smtpServer, sizeof fields.smtpServer, settings.smtpServer},
+      {"NNTP", fields.nntpServer, sizeof fields.nntpServer, settings.nntpServer},
+      {"HOMEPAGE", fields.homePage, sizeof fields.homePage, settings.homePage},
+      {"REGUSERID", fields.userId, sizeof fields.userId, settings.loginName},
+  };
+  for (const auto& r : record) {
+    CopyField(r.field, r.size, r.value);
+    WriteHostValue(r.key, r.field, hostIniPath);
+  }
 
   ScramblePasswordAt(fields.password, fields.scrambledPassword, now);
   WriteHostValue("ENCRYPT_REGPASSWORD", fields.scrambledPassword, hostIniPath);
@@ -173,17 +164,4 @@ void ScrambleBytes(const unsigned char* src, unsigned char* dst, int startIndex,
     dst[i] = (unsigned char)(src[i] ^ kScrambleTable[k]);
     if (++k == kTableSize) k = 0;
   }
-}
-
-HWND FindWindowByTitle(const char* text) {
-  if (!text) return nullptr;
-  char title[1000];
-  for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
-    title[0] = '\0';
-    int length = GetWindowTextA(window, title, sizeof title);
-    if (length < 0 || length >= (int)sizeof title) length = 0;
-    title[length] = '\0';
-    if (strstr(title, text)) return window;
-  }
-  return nullptr;
 }

@@ -11,6 +11,14 @@ struct ConfigSettings;
 #define KRNH_HOST_SECTION "User Information"
 #define KRNH_HOST_INI_NAME "hostcfg.ini"
 
+// A profile read given a limit of n keeps at most n - 1 characters.
+// The host-software directory: at most 299 characters.
+const int kHostDirSize = 300;
+// Every value read from the host INI record keeps at most 298 characters; the account
+// values are read into a buffer of kHostValueBufferSize bytes.
+const int kHostValueLimit = 299;
+const int kHostValueBufferSize = 500;
+
 struct AccountFields {
   char userName[80];
   char password[80];
@@ -28,8 +36,11 @@ struct AccountFields {
   char scrambledPassword[81];
 };
 
-// Fills both buffers (1000 bytes each) or leaves both empty.
-void GetHostPaths(char* browserPath, char* hostDir);
+// The host-software directory, as the key "KRNHostDir" of the provider's section of win.ini
+// names it; empty when win.ini names none. The browser's App Paths key is the gate: when it
+// cannot be opened with full access the directory is not looked up, the directory is empty
+// and the answer false.
+bool FindHostDirectory(char (&hostDir)[kHostDirSize]);
 // The host INI file in a host-software directory; the bare name (the Windows directory)
 // when there is none.
 CString MakeHostIniPath(const char* hostDir);
@@ -43,4 +54,3 @@ void WriteHostIniRecordAt(const ConfigSettings& settings, const char* hostIniPat
 int ScramblePassword(const char* password, char* out);
 int ScramblePasswordAt(const char* password, char* out, time_t now);
 void ScrambleBytes(const unsigned char* src, unsigned char* dst, int startIndex, int count);
-HWND FindWindowByTitle(const char* text);

@@ -1,6 +1,7 @@
+#include "config/parser.h"
+
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "config/settings.h"
 #include "platform/files.h"
 
 namespace {
@@ -72,7 +73,7 @@ bool ReadAutoConfigFile(const char* path, ConfigSettings& settings, BookmarkStat
   ReadAutoConfigLines(file, settings, bookmarks, nullptr, nullptr);
   fclose(file);
   // The file holds the password in clear: it goes whatever it held, also when it came
-  // read-only.
-  if (RemoveFile(path) != 0) RemoveReadOnlyFile(path);
+  // read-only; one that cannot go is at least emptied.
+  RemoveOrEmptyFile(path);
   return true;
 }

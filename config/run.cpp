@@ -4,9 +4,10 @@
 
 #include "config/bookmarks.h"
 #include "config/browser_settings.h"
+#include "config/browser_window.h"
 #include "config/host_ini.h"
+#include "config/parser.h"
 #include "config/provider_settings.h"
-#include "config/settings.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
 #include "platform/win32.h"
@@ -21,10 +22,13 @@ void WriteUserChoice(const char* hostIniPath, const char* choice) {
   WritePrivateProfileStringA(KRNH_HOST_SECTION, "USERCHOICE", choice, hostIniPath);
 }
 
-// A full account already registered is not set up again. The state is read in a frame
-// of its own, which keeps the run's frame within one page (the module has no stack probes).
+// The account steps run when the record's "REGISTERED" reads "NO" or "YES" (no account
+// yet, or one without mail), or when the file has no "POP3=" line. Any other state, such
+// as "FULL", an empty or a missing value, together with a "POP3=" line leaves the account
+// as it is. The state is read in a frame of its own, which keeps the run's frame within
+// one page (the module has no stack probes).
 __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const ConfigSettings& settings) {
-  char registered[299];
+  char registered[kHostValueLimit];
   registered[0] = '\0';
   GetPrivateProfileStringA(KRNH_HOST_SECTION, "REGISTERED", "", registered, sizeof registered, hostIniPath);
   return strcmp(registered, "NO") == 0 || strcmp(registered, "YES") == 0 || !settings.pop3Given;
@@ -38,9 +42,8 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
 
-  char browserPath[1000];
-  char hostDir[1000];
-  GetHostPaths(browserPath, hostDir);
+  char hostDir[kHostDirSize];
+  FindHostDirectory(hostDir);
 
   ConfigSettings settings;
   if (!ReadAutoConfigFile(path, settings, bookmarks)) return;
@@ -76,9 +79,4 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
     EnableDialUpAutodial();
     CloseBrowserWindow();
   }
-}
-
-void CloseBrowserWindow() {
-  HWND window = FindWindowByTitle("Netscape -");
-  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
 }

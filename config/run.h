@@ -10,4 +10,3 @@ extern const char kModeConfiguration[];
 extern const char kModeAddUser[];
 
 void ApplyAutoConfigFile(NPP instance, const char* path);
-void CloseBrowserWindow();

@@ -9,22 +9,15 @@ namespace {
 const char kAutodialKey[] = "System\\CurrentControlSet\\Services\\Winsock\\Autodial";
 const char kInternetSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
-// Made when missing so the writes after it find the key; the handle is not kept.
-void EnsureKey(HKEY root, const char* path) {
-  HKEY key = nullptr;
-  RegCreateKeyA(root, path, &key);
-  if (key) RegCloseKey(key);
-}
-
 // Both switches make the same steps; only the profile name and the flag differ.
 void SetAutodial(const char* profile, const char* enabled) {
   // The remote-access keys belong to dial-up networking: written only where it made them.
   SetRegistryValue("HKEY_CURRENT_USER", "RemoteAccess", "REG_SZ", "InternetProfile", profile);
   SetRegistryValue("HKEY_USERS", ".Default\\RemoteAccess", "REG_SZ", "InternetProfile", profile);
-  EnsureKey(HKEY_LOCAL_MACHINE, kAutodialKey);
+  CreateRegistryKey(HKEY_LOCAL_MACHINE, kAutodialKey);
   SetRegistryValue("HKEY_LOCAL_MACHINE", kAutodialKey, "REG_SZ", "AutodialDllName32", "url.dll");
   SetRegistryValue("HKEY_LOCAL_MACHINE", kAutodialKey, "REG_SZ", "AutodialFcnName32", "AutodialHookCallback");
-  EnsureKey(HKEY_CURRENT_USER, kInternetSettingsKey);
+  CreateRegistryKey(HKEY_CURRENT_USER, kInternetSettingsKey);
   SetRegistryValue("HKEY_CURRENT_USER", kInternetSettingsKey, "REG_BINARY", "EnableAutodial", enabled);
 }
 

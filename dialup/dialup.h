@@ -25,8 +25,12 @@ int LoadRasApi();
 #define DIALUP_NO_DEVICE 0x20000002u      // no dial-up device listed (or no usable list)
 #define DIALUP_NO_MEMORY 0x20000003u      // a long device list needed a buffer that could not be had
 
-// Otherwise the status of the last rename: 0 when the entry was made with the one device,
-// non-zero with several (the entries named after the other devices stay).
+// Otherwise the status of the last pass: its rename's, 0 when the entry was made with the
+// one device, non-zero with several (the entries named after the other devices stay); or
+// its failed write's. The old entry of the name is deleted only once a new one has been
+// written (and again by later passes while the name is not yet theirs), so a failed
+// listing or write leaves it as it was; a listing of no device at all deletes it. The
+// dial parameters are saved only once the name holds the new entry.
 DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char* password, const char* areaCode,
                         const char* localNumber, const char* primaryDns, const char* secondaryDns);
 

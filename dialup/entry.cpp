@@ -8,8 +8,8 @@ namespace {
 
 // The provider's entry: PPP over a modem, TCP/IP only, the caller's name servers. Filled
 // in at run time: as an initialised record, almost all zeros, it would take its whole
-// size in the module file. Each pass overwrites the area code, number, name servers and
-// device name in place.
+// size in the module file. Each call fills in the area code, number and name servers,
+// each pass the device name, in place.
 RASENTRY g_entryTemplate;
 
 void MakeEntryTemplate(RASENTRY& entry) {
@@ -56,6 +56,15 @@ void CopyDeviceName(char (&field)[RAS95_MaxDeviceName + 1], const RASDEVINFO& de
   field[n] = '\0';
 }
 
+// Phone-book names are compared without regard to case. Folding by 0x20 pairs a few
+// marks as well ("@" and "`", "[" and "{"): such a name is then taken as the same and
+// only keeps the old entry.
+bool SameEntryName(const char* a, const char* b) {
+  for (; (*a | 0x20) == (*b | 0x20); ++a, ++b)
+    if (!*a || !*b) return *a == *b;
+  return false;
+}
+
 }  // namespace
 
 RASIPADDR ParseDottedQuad(const char* text) {
@@ -88,8 +97,6 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   char name[RAS95_MaxEntryName + 1];
   CopyField(name, entryName);
 
-  g_rasApi.RasDeleteEntry("", name);
-
   RASDEVINFO inPlace[kInPlaceDevices];
   RASDEVINFO* devices = inPlace;
   void* allocated = nullptr;
@@ -97,7 +104,8 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   DWORD size = capacity;
   DWORD count = 0;
   inPlace[0].dwSize = sizeof(RASDEVINFO);
-  if (g_rasApi.RasEnumDevices(devices, &size, &count) == RAS_ERROR_BUFFER_TOO_SMALL) {
+  DWORD status = g_rasApi.RasEnumDevices(devices, &size, &count);
+  if (status == RAS_ERROR_BUFFER_TOO_SMALL) {
     // That count was for a list that did not fit: only the second listing's counts.
     count = 0;
     // Too small a size to hold even one record is no list at all.
@@ -107,29 +115,46 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
     devices = static_cast<RASDEVINFO*>(allocated);
     capacity = size;
     devices[0].dwSize = sizeof(RASDEVINFO);
-    // A failed second listing leaves records and a count that mean nothing.
-    if (g_rasApi.RasEnumDevices(devices, &size, &count) != 0) count = 0;
+    status = g_rasApi.RasEnumDevices(devices, &size, &count);
   }
-  // A count beyond what the buffer holds is not a list that can be read.
-  if (count == 0 || count > capacity / sizeof(RASDEVINFO)) {
+  // A listing that failed, or a count beyond what the buffer holds, says nothing about
+  // the devices: the old entry stays as it is.
+  if (status != 0 || count > capacity / sizeof(RASDEVINFO)) {
+    free(allocated);
+    return DIALUP_NO_DEVICE;
+  }
+  if (count == 0) {
+    // No device at all: the old entry goes, and nothing takes its place.
+    g_rasApi.RasDeleteEntry("", name);
     free(allocated);
     return DIALUP_NO_DEVICE;
   }
 
   RASENTRY& entry = g_entryTemplate;
   MakeEntryTemplate(entry);
+  // The same on every pass; only the device differs.
+  CopyField(entry.szAreaCode, areaCode);
+  CopyField(entry.szLocalPhoneNumber, localNumber);
+  entry.ipaddrDns = ParseDottedQuad(primaryDns);
+  entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
   DWORD result = 0;
+  bool named = false;  // the entry name holds this call's entry
   for (DWORD i = count; i-- > 0;) {
     // The entry is written under the device's name, then renamed; once the name is
     // taken, later renames fail and leave an entry named after their device.
     CopyDeviceName(entry.szDeviceName, devices[i]);
-    CopyField(entry.szAreaCode, areaCode);
-    CopyField(entry.szLocalPhoneNumber, localNumber);
-    entry.ipaddrDns = ParseDottedQuad(primaryDns);
-    entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
-    g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
+    result = g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
+    // Nothing written, nothing to rename: a rename now would move some other entry
+    // that happens to carry the device's name.
+    if (result != 0) continue;
+    // The old entry goes only once a successor exists, until the name is this call's; a
+    // device of the entry's own name has just been written over it.
+    if (!named && !SameEntryName(entry.szDeviceName, name)) g_rasApi.RasDeleteEntry("", name);
     result = g_rasApi.RasRenameEntry(nullptr, entry.szDeviceName, name);
-    SaveDialParams(name, userName, password);
+    // Saved only with an entry of this call's under the name: never onto an old entry
+    // that could not be deleted.
+    named = named || result == 0;
+    if (named) SaveDialParams(name, userName, password);
   }
   free(allocated);
   return result;

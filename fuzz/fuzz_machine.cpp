@@ -17,7 +17,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "report/sample_machine.h"
+#include "support/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
@@ -28,11 +28,7 @@ namespace {
 
 const char kMachinePrefix[] = "krnh-fuzz-";
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-  return s;
-}
+using hardening::Upper;
 
 struct Machine {
   std::string root;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "faults/hardening.h"
+#include "support/hardening.h"
 
 namespace fuzzmachine {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ from the
-example sign-up files and the cases the test suites use. Run again after adding a seed."""
+"""Writes the seed corpora into fuzz/corpus/<kind>/, one folder per kind of input: signup
+(the reader and run targets), bookmarks, index and make, from the example sign-up files and
+the cases the test suites use. Run again after adding a seed."""
 import glob
 import os
 
@@ -86,15 +87,14 @@ bookmark_files = {
 }
 SEP = b"\n--acf--\n"
 
-def write(target, name, data):
-    folder = os.path.join(HERE, "corpus", target)
+def write(kind, name, data):
+    folder = os.path.join(HERE, "corpus", kind)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
 for name, data in signups.items():
-    write("reader", name, data)
-    write("run", name, data)
+    write("signup", name, data)
 for name, data in bookmark_files.items():
     write("bookmarks", name, data)
 for bname, bdata in (("sample", BOOKMARKS), ("after-first-run", AFTER_FIRST_RUN)):

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "fuzz_machine.h"
 #include "krnh/fields.h"
 #include "krnh/make.h"
-#include "report/cp1252.h"
-#include "report/sample_machine.h"
+#include "support/cp1252.h"
+#include "support/sample_machine.h"
 
 using fuzzmachine::Check;
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "config/bookmarks.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "fuzz_machine.h"
-#include "report/sample_machine.h"
+#include "support/sample_machine.h"
 
 using fuzzmachine::Check;
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "config/run.h"
 #include "config/provider_settings.h"
+#include "config/run.h"
 #include "fuzz_machine.h"
-#include "report/sample_machine.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
 #include "winsim/winsim.h"
 
 using fuzzmachine::Check;

@@ -17,10 +17,10 @@ FILE* OpenLocalStream(const char* path, const char* mode);
 int MakeDirectory(const char* path);
 // Removes a file; 0 on success.
 int RemoveFile(const char* path);
-// Removes a file that carries the read-only attribute: the attribute is cleared first and
-// set again when the file still cannot be removed. 0 on success; -1, with nothing
-// changed, for a file that is not read-only.
-int RemoveReadOnlyFile(const char* path);
+// Removes a file that may hold a secret, read-only or not (the attribute is cleared
+// first). One that still cannot be removed is emptied instead and keeps its attributes;
+// a path where no file is stays as it is.
+void RemoveOrEmptyFile(const char* path);
 
 // Reads one whole line, its newline included, whatever its length; false when nothing
 // was read (end of file or a read error). A NUL byte ends the text there: the rest of the

@@ -36,18 +36,18 @@ bool ReadLine(FILE* stream, CString& line) {
   return any;
 }
 
-int RemoveReadOnlyFile(const char* path) {
-  if (!path) return -1;
+void RemoveOrEmptyFile(const char* path) {
+  if (!path || RemoveFile(path) == 0) return;
   const DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      !(attributes & FILE_ATTRIBUTE_READONLY))
-    return -1;
-  // No attribute left is asked for as "normal", the one attribute valid alone.
-  DWORD cleared = attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY;
-  if (!cleared) cleared = FILE_ATTRIBUTE_NORMAL;
-  if (!SetFileAttributesA(path, cleared)) return -1;
-  if (RemoveFile(path) == 0) return 0;
-  // Still held (open elsewhere, say): it stays as it came.
-  SetFileAttributesA(path, attributes);
-  return -1;
+  // Nothing there (or a folder): nothing to empty, and nothing to be created.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  const DWORD cleared = attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY;
+  if (cleared != attributes) {
+    // No attribute left is asked for as "normal", the one attribute valid alone.
+    if (!SetFileAttributesA(path, cleared ? cleared : FILE_ATTRIBUTE_NORMAL)) return;
+    if (RemoveFile(path) == 0) return;
+  }
+  // Still held (open elsewhere, say): its text goes at least, and it keeps its attributes.
+  if (FILE* file = OpenStream(path, "w")) fclose(file);
+  if (cleared != attributes) SetFileAttributesA(path, attributes);
 }

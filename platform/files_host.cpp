@@ -15,13 +15,15 @@
 #include <string>
 
 #include "platform/files.h"
-#include "winsim/internal.h"
+#include "winsim/winsim.h"
 
 namespace {
 
 struct Stream {
   int fd;
   bool text;
+  bool counted;     // a machine's stream open for writing: its writes and close are stream calls
+  char path[320];   // the Windows path it was opened by, for the fault report
   bool endSeen;  // a Ctrl-Z ended the text: nothing more is read until a seek
   // Raw bytes read from the file and not yet handed on (text mode reads ahead for CR LF).
   char raw[4096];
@@ -95,22 +97,31 @@ bool WriteAll(int fd, const char* data, size_t len) {
   return true;
 }
 
-ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
-  Stream* s = static_cast<Stream*>(cookie);
-  DropReadAhead(s);
-  if (!s->text) return WriteAll(s->fd, buf, size) ? (ssize_t)size : -1;
+bool WriteTranslated(Stream* s, const char* buf, size_t size) {
+  if (!s->text) return WriteAll(s->fd, buf, size);
   char chunk[8192];
   size_t used = 0;
   for (size_t i = 0; i < size; ++i) {
     if (used + 2 > sizeof chunk) {
-      if (!WriteAll(s->fd, chunk, used)) return -1;
+      if (!WriteAll(s->fd, chunk, used)) return false;
       used = 0;
     }
     if (buf[i] == '\n') chunk[used++] = '\r';
     chunk[used++] = buf[i];
   }
-  if (used && !WriteAll(s->fd, chunk, used)) return -1;
-  return (ssize_t)size;
+  return !used || WriteAll(s->fd, chunk, used);
+}
+
+ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
+  Stream* s = static_cast<Stream*>(cookie);
+  DropReadAhead(s);
+  if (s->counted && winsim::CountStreamCall("StreamWrite", s->path)) {
+    // A full disk: what fits is stored, the rest refused.
+    WriteTranslated(s, buf, size / 2);
+    errno = ENOSPC;
+    return -1;
+  }
+  return WriteTranslated(s, buf, size) ? (ssize_t)size : -1;
 }
 
 int StreamSeek(void* cookie, off64_t* offset, int whence) {
@@ -125,8 +136,13 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
 
 int StreamClose(void* cookie) {
   Stream* s = static_cast<Stream*>(cookie);
-  int rc = close(s->fd);
+  const bool fails = s->counted && winsim::CountStreamCall("StreamClose", s->path);
+  int rc = close(s->fd);  // released whatever the close reports
   free(s);
+  if (fails) {
+    errno = ENOSPC;
+    return -1;
+  }
   return rc;
 }
 
@@ -181,8 +197,10 @@ int ErrnoOf(DWORD error) {
 
 bool Writable(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
-// The stream on a host file, as the Windows runtime opens it in this mode.
-FILE* OpenHostStream(const std::string& host, const char* mode, int flags, bool text, const char* cookieMode) {
+// The stream on a host file, as the Windows runtime opens it in this mode; windowsPath
+// names a machine's file (null for a local one, whose stream calls are not counted).
+FILE* OpenHostStream(const std::string& host, const char* windowsPath, const char* mode, int flags, bool text,
+                     const char* cookieMode) {
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -214,6 +232,8 @@ FILE* OpenHostStream(const std::string& host, const char* mode, int flags, bool 
   }
   s->fd = fd;
   s->text = text;
+  s->counted = windowsPath && (flags & (O_WRONLY | O_RDWR)) != 0;
+  snprintf(s->path, sizeof s->path, "%s", windowsPath ? windowsPath : "");
   cookie_io_functions_t io;
   io.read = StreamRead;
   io.write = StreamWrite;
@@ -230,7 +250,7 @@ FILE* OpenHostStream(const std::string& host, const char* mode, int flags, bool 
 }  // namespace
 
 FILE* OpenStream(const char* path, const char* mode) {
-  if (winsim::detail::Fails("OpenStream")) {
+  if (winsim::CountCall("OpenStream")) {
     errno = EACCES;
     return nullptr;
   }
@@ -243,12 +263,12 @@ FILE* OpenStream(const char* path, const char* mode) {
   }
   DWORD error = 0;
   // The null device takes everything and gives nothing back.
-  std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : winsim::detail::MapPath(path, &error);
+  std::string host = winsim::IsNulDevice(path) ? "/dev/null" : winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return nullptr;
   }
-  return OpenHostStream(host, mode, flags, text, cookieMode);
+  return OpenHostStream(host, path, mode, flags, text, cookieMode);
 }
 
 FILE* OpenLocalStream(const char* path, const char* mode) {
@@ -259,21 +279,21 @@ FILE* OpenLocalStream(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return OpenHostStream(path, mode, flags, text, cookieMode);
+  return OpenHostStream(path, nullptr, mode, flags, text, cookieMode);
 }
 
 int MakeDirectory(const char* path) {
-  if (winsim::detail::Fails("MakeDirectory")) {
+  if (winsim::CountCall("MakeDirectory")) {
     errno = EACCES;
     return -1;
   }
   std::string full;
-  if (winsim::detail::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
+  if (winsim::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
     errno = ENAMETOOLONG;
     return -1;
   }
   DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
+  std::string host = winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return -1;
@@ -282,12 +302,12 @@ int MakeDirectory(const char* path) {
 }
 
 int RemoveFile(const char* path) {
-  if (winsim::detail::Fails("RemoveFile")) {
+  if (winsim::CountCall("RemoveFile")) {
     errno = EACCES;
     return -1;
   }
   DWORD error = 0;
-  std::string host = winsim::detail::MapPath(path, &error);
+  std::string host = winsim::HostPath(path, &error);
   if (host.empty()) {
     errno = ErrnoOf(error);
     return -1;
@@ -297,8 +317,9 @@ int RemoveFile(const char* path) {
     errno = ENOENT;
     return -1;
   }
-  // The runtime's remove() deletes files only, and not a read-only one.
-  if (S_ISDIR(st.st_mode) || !Writable(st)) {
+  // The runtime's remove() deletes files only, and not a read-only one or one another
+  // program holds open.
+  if (S_ISDIR(st.st_mode) || !Writable(st) || winsim::IsHeld(host)) {
     errno = EACCES;
     return -1;
   }

@@ -318,6 +318,7 @@ void WINAPI SetLastError(DWORD dwErrCode);
 
 // ---- Further names the simulated machine reports or accepts -------------------------
 #define ERROR_NO_MORE_FILES 18L
+#define ERROR_SHARING_VIOLATION 32L
 #define ERROR_INVALID_NAME 123L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_DIR_NOT_EMPTY 145L

@@ -110,7 +110,7 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
   if (!IsSignupOrigin(url)) {
     // Not the provider's file, and it may hold a password: it goes, nothing else happens.
     if (fname && *fname) {
-      RemoveFile(fname);
+      RemoveOrEmptyFile(fname);
       AfxMessageBox(KRNH_FOREIGN_FILE_MESSAGE, MB_OK | MB_ICONEXCLAMATION);
     }
     return;

@@ -42,6 +42,12 @@ int32_t NumberFromText(const char* text) {
   return magnitude > 0x7FFFFFFFu ? INT32_MAX : int32_t(magnitude);
 }
 
+void CreateRegistryKey(HKEY root, const char* path) {
+  HKEY key = nullptr;
+  RegCreateKeyA(root, path, &key);
+  if (key) RegCloseKey(key);
+}
+
 void SetRegistryValue(const char* hive, const char* keyPath, const char* typeName, const char* valueName,
                       const char* data) {
   if (!hive || !keyPath || !typeName || !valueName || !data) return;

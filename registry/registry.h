@@ -1,7 +1,14 @@
-// The one registry value writer: five texts, existing keys only.
+// The one registry value writer: five texts, existing keys only; and the key creation
+// that makes a key the writes after it find.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/win32.h"
+
+// Creates the key (and every missing key on its path) when it is missing; the handle is
+// closed at once, as the writes into it open the key again themselves. Nothing is reported.
+void CreateRegistryKey(HKEY root, const char* path);
 
 void SetRegistryValue(const char* hive, const char* keyPath, const char* typeName, const char* valueName,
                       const char* data);

@@ -48,8 +48,8 @@ bench_wine() {
   for f in "$dll" "$bin/krnh-bench-run.exe" "$bin/krnh-bench-floor.exe"; do
     [ -f "$f" ] || { echo "bench: $f is missing (run make bench)" >&2; exit 1; }
   done
-  export WINEPREFIX=$top/build/bench-prefix WINEARCH=win32 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="rasapi32,rnaph=n,b;mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+  . "$top/scripts/wine-env.sh"
+  export WINEPREFIX=$top/build/bench-prefix
   bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
   local repeats=${KRNH_BENCH_REPEATS:-5} url=${KRNH_BENCH_URL:-} out
   local windll="Z:${dll//\//\\}"

@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
 # The demo: a fresh subscriber machine in a throwaway Wine prefix, the built module loaded
-# by the browser program, examples/signup.acf delivered to it, and a report of every change
-# the run made. `make demo` builds both targets first.
+# by the browser program, examples/signup.acf delivered to it, and what the run changed:
+# one line, where each line of the file landed, the module's rules that look like
+# faults, the changes by program. krnh preview runs the same file on the simulated
+# machine, and its change report must agree. `make demo` builds both targets first;
+# KRNH_DEMO_TRACE=1 (make demo VERBOSE=1) adds the build's provider values and the
+# browser's plug-in call trace.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/wine-env.sh"
 export WINEPREFIX=$top/build/demo-prefix
-export WINEARCH=win32
-export WINEDEBUG=-all
-# The test phone book beside the browser stands in for the system's phone-book library.
-export WINEDLLOVERRIDES="rasapi32,rnaph=n,b;mscoree,mshtml=;winemenubuilder.exe=d"
+trace=${KRNH_DEMO_TRACE:-}
 
 build=${KRNH_BUILD:-$top/build/win32}
 dll=$build/NPKRNH.DLL
 browser=$build/demo/krnh-browser.exe
+krnh=$top/build/host/bin/krnh
 sample=$top/examples/signup.acf
-for f in "$dll" "$browser" "$sample"; do
-  [ -f "$f" ] || { echo "demo: $f is missing (run make demo)" >&2; exit 1; }
+for f in "$dll" "$browser" "$krnh" "$sample"; do
+  [ -e "$f" ] || { echo "demo: $f is missing (run make demo)" >&2; exit 1; }
 done
 
-echo "== A fresh machine: a new Wine prefix in build/demo-prefix"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 rm -rf "$WINEPREFIX"
 bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
@@ -28,34 +30,30 @@ drop=$WINEPREFIX/drive_c/krnh-demo
 mkdir -p "$drop"
 cp "$sample" "$drop/signup.acf"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
+version=$("$krnh" --version | sed -n 's/^krnh //p')
+provider=$("$krnh" --version | sed -n 's/^ *KRNH_PROVIDER_NAME *//p')
 
-echo "== NPKRNH.DLL: $(stat -c %s "$dll") bytes"
-krnh=$top/build/host/bin/krnh
-if [ -x "$krnh" ]; then
+echo "== NPKRNH.DLL $version for $provider ($(stat -c %s "$dll") bytes) under Wine, on a fresh subscriber's"
+echo "   machine: ${sample#"$top"/} streamed from its sign-up server"
+if [ -n "$trace" ]; then
   echo "== Built for this provider (krnh --version):"
   "$krnh" --version | sed 's/^/   /'
 fi
-echo "== The sign-up file ($sample), as the provider's pages send it:"
-sed 's/^PASSWORD=.*/PASSWORD=********/; s/^/   /' "$sample"
 echo
-out=$(mktemp)
+report=$(mktemp)
 status=0
-wine "$browser" --sample-machine --report "$(winpath "$dll")" 'C:\krnh-demo\signup.acf' \
-  </dev/null 2>&1 | tr -d '\r' | tee "$out" || status=$?
+wine "$browser" --sample-machine --digest ${trace:+--trace} --report-file "$(winpath "$report")" \
+  "$(winpath "$dll")" 'C:\krnh-demo\signup.acf' </dev/null 2>&1 | tr -d '\r' || status=$?
 
-# krnh preview runs the same file on the simulated machine: its report must agree.
-if [ -x "$krnh" ]; then
-  echo
-  wine_changes=$(sed -n '/^What the run changed:/,$p' "$out" | tail -n +3)
-  preview_changes=$("$krnh" preview "$sample" | tail -n +3)
-  if [ "$wine_changes" == "$preview_changes" ]; then
-    echo "== krnh preview of $sample on the simulated machine reports exactly these changes"
-  else
-    echo "== krnh preview reports differently:"
-    diff <(echo "$wine_changes") <(echo "$preview_changes") || true
-    status=1
-  fi
+# krnh preview runs the same file on the simulated machine: its change report must agree.
+echo
+if [ "$("$krnh" preview "$sample" | tail -n +3)" == "$(tr -d '\r' <"$report")" ]; then
+  echo "== krnh preview of ${sample#"$top"/} on the simulated machine (winsim) reports exactly these changes"
+else
+  echo "== krnh preview on the simulated machine reports differently from the run under Wine:"
+  diff <(tr -d '\r' <"$report") <("$krnh" preview "$sample" | tail -n +3) || true
+  status=1
 fi
-rm -f "$out"
+rm -f "$report"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 exit $status

@@ -22,6 +22,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
 targets=(reader bookmarks run index make)
+# The checked-in seeds: one folder per kind of input.
+declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make)
 flags=(-dict="$top/fuzz/krnh.dict" -max_len=65536 -len_control=0 -timeout=30 -rss_limit_mb=2048)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"
@@ -46,7 +48,7 @@ verify_seeds() {
   local t=$1 scratch rc
   scratch=$(mktemp -d)
   KRNH_FUZZ_VERIFY=1 TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -runs=0 -artifact_prefix="$out/artifacts/$t-verify-" \
-    "$scratch" "$top/fuzz/corpus/$t" \
+    "$scratch" "$top/fuzz/corpus/${seeds[$t]}" \
     >"$out/logs/$t-verify.log" 2>&1
   rc=$?
   rm -rf "$scratch"
@@ -63,7 +65,7 @@ short_run() {
   done
   for t in "${targets[@]}"; do
     TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -max_total_time="$secs" -print_final_stats=1 \
-      -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$top/fuzz/corpus/$t" >"$out/logs/$t.log" 2>&1 &
+      -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$top/fuzz/corpus/${seeds[$t]}" >"$out/logs/$t.log" 2>&1 &
     pids+=($!)
   done
   : >"$out/fuzz-summary.txt"
@@ -126,7 +128,7 @@ long_run() {
   echo "fuzz-long: ${secs}s, jobs$(for t in "${targets[@]}"; do printf ' %s %s' "$t" "${forks[$t]}"; done), machines in $machines"
   for t in "${targets[@]}"; do
     TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -fork="${forks[$t]}" -ignore_crashes=1 -max_total_time="$secs" \
-      -artifact_prefix="$out/artifacts/long-$t-" "$out/corpus/$t" "$top/fuzz/corpus/$t" >"$out/logs/long-$t.log" 2>&1 &
+      -artifact_prefix="$out/artifacts/long-$t-" "$out/corpus/$t" "$top/fuzz/corpus/${seeds[$t]}" >"$out/logs/long-$t.log" 2>&1 &
     pids+=($!)
   done
   local total=0 crashes=0 status line runs cov ft corp o to c took

@@ -1,15 +1,30 @@
 #!/usr/bin/env python3
-"""Counts GoogleTest cases of every result folder given and prints one plain closing line."""
+"""Counts GoogleTest cases of every result folder given and prints one plain closing line.
+
+A program that ran whole left <program>.xml in the folder; a program whose cases ran one
+by one (the host's discovered tests) left a folder <program>/ with one file per case."""
 import glob
 import os
 import sys
 import xml.etree.ElementTree as ET
 
+
+def results(folder):
+    """The XML files of one results folder, and how many programs wrote them."""
+    files = sorted(glob.glob(os.path.join(folder, "*.xml")))
+    count = len(files)
+    for sub in sorted(glob.glob(os.path.join(folder, "*", ""))):
+        count += 1
+        files += sorted(glob.glob(os.path.join(sub, "**", "*.xml"), recursive=True))
+    return files, count
+
+
 passed = failed = skipped = 0
 programs = 0
 for folder in sys.argv[1:]:
-    for path in sorted(glob.glob(os.path.join(folder, "*.xml"))):
-        programs += 1
+    files, count = results(folder)
+    programs += count
+    for path in files:
         try:
             root = ET.parse(path).getroot()
         except ET.ParseError:

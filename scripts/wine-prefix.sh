@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
-# Prepares the throwaway Wine prefix under build/ and keeps wineserver up.
+# Prepares a throwaway Wine prefix (the tests' build/wineprefix unless one is named) and
+# keeps its wineserver up.
 # Usage: scripts/wine-prefix.sh [PREFIX]   (prints nothing; exit 0 when ready)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=${1:-${WINEPREFIX:-$top/build/wineprefix}}
-export WINEARCH=win32
-# The locale sets Wine's ANSI code page: C.UTF-8 gives 1252, the simulated machine's.
-export LC_ALL=C.UTF-8
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/wine-env.sh"
+[ $# -eq 0 ] || WINEPREFIX=$1
 mkdir -p "$(dirname "$WINEPREFIX")"
 # The server and Wine's services must not inherit our output pipes.
 wineserver -p </dev/null >/dev/null 2>&1 || true

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "winsim/internal.h"
@@ -184,6 +185,37 @@ bool detail::IsNulDevice(const char* path) {
 
 std::string HostPath(const char* windowsPath) { return detail::MapPath(windowsPath, nullptr); }
 
+std::string HostPath(const char* windowsPath, DWORD* error) { return detail::MapPath(windowsPath, error); }
+
+bool FullWindowsPath(const char* windowsPath, std::string* full) { return detail::FullWindowsPath(windowsPath, full); }
+
+bool IsNulDevice(const char* windowsPath) { return detail::IsNulDevice(windowsPath); }
+
+bool CountCall(const char* name) { return detail::Fails(name); }
+
+bool CountStreamCall(const char* name, const char* windowsPath) { return detail::StreamFails(name, windowsPath); }
+
+namespace {
+
+std::set<std::string> g_held;  // host paths of the files held open against removal
+
+}  // namespace
+
+void detail::ResetFiles() { g_held.clear(); }
+
+bool HoldFile(const char* windowsPath, bool hold) {
+  std::string host = detail::MapPath(windowsPath, nullptr);
+  struct stat st;
+  if (host.empty() || stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (hold)
+    g_held.insert(host);
+  else
+    g_held.erase(host);
+  return true;
+}
+
+bool IsHeld(const std::string& hostPath) { return g_held.count(hostPath) > 0; }
+
 }  // namespace winsim
 
 using winsim::detail::Fails;
@@ -233,6 +265,10 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   std::string host;
   struct stat st;
   if (!Reach("DeleteFileA", lpFileName, &host) || !StatExisting(host, &st)) return FALSE;
+  if (winsim::IsHeld(host)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
   // Folders are not files, and a read-only file is kept.
   if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || unlink(host.c_str()) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);

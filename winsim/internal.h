@@ -12,11 +12,14 @@ namespace detail {
 
 // Counts one simulated call; true when the fault sweep has chosen this one to fail.
 bool Fails(const char* name);
+// Counts one stream call (winsim.h); true when it is the one chosen to fail.
+bool StreamFails(const char* name, const char* path);
 
 // Each part forgets its state on a machine reset.
 void ResetRegistry();
 void ResetWindows();
 void ResetModules();
+void ResetFiles();
 
 // Case folding over code page 1252, as the file system and the registry compare ANSI
 // names: "CAF\xC9" and "caf\xE9" are one name.

@@ -23,6 +23,10 @@ long g_calls = 0;
 long g_failAt = 0;
 std::vector<const char*> g_callNames;
 
+long g_streamCalls = 0;
+long g_streamFailAt = 0;
+std::vector<std::string> g_streamCallNames;
+
 const char kWindowsDir[] = "C:\\WINDOWS";
 
 // What a machine starts with besides its registry and its drive folders.
@@ -32,8 +36,13 @@ void StartAfresh() {
   g_failAt = 0;
   g_callNames.clear();
   g_callNames.shrink_to_fit();
+  g_streamCalls = 0;
+  g_streamFailAt = 0;
+  g_streamCallNames.clear();
+  g_streamCallNames.shrink_to_fit();
   detail::ResetWindows();
   detail::ResetModules();
+  detail::ResetFiles();
 }
 
 }  // namespace
@@ -44,6 +53,12 @@ bool Fails(const char* name) {
   ++g_calls;
   g_callNames.push_back(name);
   return g_calls == g_failAt;
+}
+
+bool StreamFails(const char* name, const char* path) {
+  ++g_streamCalls;
+  g_streamCallNames.push_back(std::string(name) + " " + (path ? path : ""));
+  return g_streamCalls == g_streamFailAt;
 }
 
 }  // namespace detail
@@ -85,6 +100,15 @@ void FailCall(long n) { g_failAt = n > g_calls ? n : 0; }
 std::string CallName(long n) {
   if (n < 1 || n > (long)g_callNames.size()) return "";
   return g_callNames[(size_t)n - 1];
+}
+
+long StreamCallCount() { return g_streamCalls; }
+
+void FailStreamCall(long n) { g_streamFailAt = n > g_streamCalls ? n : 0; }
+
+std::string StreamCallName(long n) {
+  if (n < 1 || n > (long)g_streamCallNames.size()) return "";
+  return g_streamCallNames[(size_t)n - 1];
 }
 
 }  // namespace winsim

@@ -40,6 +40,33 @@ struct KeyChange {
 };
 std::vector<KeyChange> ChangedKeys();
 
+// ---- The module's stdio files -----------------------------------------------------
+// What platform/files_host.cpp needs to open, make and remove files by Windows path on
+// this machine as the other simulated calls do.
+// The host path of a Windows path, or empty with the Win32 error (ERROR_PATH_NOT_FOUND,
+// ERROR_INVALID_NAME, ...) when it cannot be mapped.
+std::string HostPath(const char* windowsPath, DWORD* error);
+// The path made absolute and clean, as Windows sees it: "C:\A\B", drive letter upper-case,
+// no "." or ".." parts, no repeated or trailing separators. False when Windows refuses it.
+bool FullWindowsPath(const char* windowsPath, std::string* full);
+// True when the path names the null device ("NUL", any extension, in a folder that exists).
+bool IsNulDevice(const char* windowsPath);
+// Counts one call of a file operation made outside the simulated Win32 calls; true when
+// FailCall (below) has chosen this one to fail.
+bool CountCall(const char* name);
+// Counts one write or close of a stream opened for writing, of the file at this Windows
+// path; true when FailStreamCall (below) has chosen this one to fail.
+bool CountStreamCall(const char* name, const char* windowsPath);
+// Whether the file at this host path is held open against removal (HoldFile below).
+bool IsHeld(const std::string& hostPath);
+
+// ---- Files held open by another program ------------------------------------------
+// The file is held open by another program that shares reading and writing but not
+// deletion, until released: DeleteFileA fails with ERROR_SHARING_VIOLATION and RemoveFile
+// (platform/files.h) fails; it can still be read, written and given attributes. False
+// when there is no such file. Reset releases every hold.
+bool HoldFile(const char* windowsPath, bool hold);
+
 // ---- Registry ----------------------------------------------------------------------
 // Keys named by a predefined key and a path below it (no leading backslash).
 // RegOpenKeyExA asking for more than read access fails with ERROR_ACCESS_DENIED.
@@ -113,5 +140,16 @@ void FailCall(long n);
 // Name of the n-th counted call of the last run, for a readable sweep report.
 std::string CallName(long n);
 // The module's allocations through malloc-backed framework strings are not counted.
+
+// ---- Faults in writing a stream -----------------------------------------------------
+// A stream that OpenStream (platform/files.h) opened for writing counts one stream call
+// for each write it hands to its file and one for its close: a count of their own, so
+// that the calls above keep their numbers. With FailStreamCall(n) set, the n-th fails once as on a
+// full disk: the write stores the first half of its bytes and fails; the close closes
+// the file all the same and reports failure. 0 turns it off.
+long StreamCallCount();
+void FailStreamCall(long n);
+// "StreamWrite <Windows path>" or "StreamClose <Windows path>" of the n-th stream call.
+std::string StreamCallName(long n);
 
 }  // namespace winsim

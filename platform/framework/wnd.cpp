@@ -117,7 +117,9 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
   m_hWnd = hWnd;
   FrameworkHandleMap::Add(this);
   WNDPROC old = (WNDPROC)SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)FrameworkProc);
-  if (!old) {
+  // The framework's own procedure, left by a pairing that could not give the window
+  // back, is no procedure to go on to: every message would come round to it again.
+  if (!old || old == FrameworkProc) {
     Detach();
     return FALSE;
   }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bookmark_fixture.h"
-#include "config/settings.h"
+#include "config/parser.h"
 
 namespace bmtest {
 namespace {

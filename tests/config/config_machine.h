@@ -3,6 +3,8 @@
 // file, and the delivered file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "config/provider_settings.h"

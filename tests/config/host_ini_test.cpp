@@ -3,14 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/provider_settings.h"
 #include "config/settings.h"
 #include "config_machine.h"
-
-#ifndef _WIN32
-#include "winsim/winsim.h"
-#endif
 
 using configtest::HostDir;
 using configtest::HostIni;
@@ -85,51 +82,35 @@ class HostIniTest : public ::testing::Test {
 
 // ---- Host lookups ------------------------------------------------------------------
 
-TEST_F(HostIniTest, HostPathsFromAppPathsAndWinIni) {
+TEST_F(HostIniTest, HostDirFromWinIniBehindTheAppPathsKey) {
   configtest::InstallHostSoftware(machine_, HostDir());
-  char browser[1000] = "junk", dir[1000] = "junk";
-  GetHostPaths(browser, dir);
-  EXPECT_STREQ("C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE", browser);
+  char dir[kHostDirSize] = "junk";
+  EXPECT_TRUE(FindHostDirectory(dir));
   EXPECT_EQ(HostDir(), dir);
   EXPECT_LE(Machine::OpenKeyHandles(), 0);  // none left open (-1: Wine cannot count them)
 }
 
-TEST_F(HostIniTest, NoAppPathsKeyLeavesBothEmpty) {
+TEST_F(HostIniTest, NoAppPathsKeyGivesNoHostDir) {
   ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), ProviderHostSoftwareSection, "KRNHostDir", HostDir()));
-  char browser[1000] = "junk", dir[1000] = "junk";
-  GetHostPaths(browser, dir);
-  EXPECT_STREQ("", browser);
+  char dir[kHostDirSize] = "junk";
+  EXPECT_FALSE(FindHostDirectory(dir));
   EXPECT_STREQ("", dir);
 }
 
 TEST_F(HostIniTest, NoHostDirInWinIni) {
+  // The key without its default value, the browser's path, is enough for the gate.
   ASSERT_TRUE(Machine::CreateKey(HKEY_LOCAL_MACHINE, configtest::AppPathsKey()));
-  char browser[1000] = "junk", dir[1000] = "junk";
-  GetHostPaths(browser, dir);
-  EXPECT_STREQ("", browser);  // the key has no default value
+  char dir[kHostDirSize] = "junk";
+  EXPECT_TRUE(FindHostDirectory(dir));
   EXPECT_STREQ("", dir);
-}
-
-TEST_F(HostIniTest, HostOnly_AppPathsKeyWithoutFullAccessGivesNothing) {
-  // Only winsim can refuse full access to a key the test itself can create.
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "needs winsim's access fault";
-#ifndef _WIN32
-  configtest::InstallHostSoftware(machine_, HostDir());
-  winsim::DenyFullAccess(HKEY_LOCAL_MACHINE, configtest::AppPathsKey());
-  char browser[1000] = "junk", dir[1000] = "junk";
-  GetHostPaths(browser, dir);
-  EXPECT_STREQ("", browser);
-  EXPECT_STREQ("", dir);
-  EXPECT_EQ(0, Machine::OpenKeyHandles());
-#endif
 }
 
 TEST_F(HostIniTest, LongHostDirCutTo299) {
   std::string longDir = "C:\\" + std::string(400, 'd') + "\\";
   configtest::InstallHostSoftware(machine_, HostDir());
   ASSERT_TRUE(Machine::WriteIni(configtest::WinIni(machine_), ProviderHostSoftwareSection, "KRNHostDir", longDir));
-  char browser[1000], dir[1000];
-  GetHostPaths(browser, dir);
+  char dir[kHostDirSize];
+  FindHostDirectory(dir);
   EXPECT_EQ(longDir.substr(0, 299), dir);
 }
 

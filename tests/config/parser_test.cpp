@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "config_machine.h"
 
 using configtest::BookmarkFile;

@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/provider_settings.h"
 #include "config/run.h"
 #include "config_machine.h"
 #include "support/phonebook.h"
-#ifndef _WIN32
-#include "winsim/winsim.h"
-#endif
 
 using configtest::BookmarkFile;
 using configtest::DeliveredFile;
@@ -322,46 +320,33 @@ TEST_F(RunTest, ALoneBookLineRunsTheAccountStepsAsBefore) {
   EXPECT_EQ("", RegText(HKEY_CURRENT_USER, kIeMain, "Start Page"));
 }
 
-// A read-only delivered file goes as any other; when it still cannot go, the run does
-// its work all the same and the file keeps its attribute.
-TEST_F(RunTest, ReadOnlyFileThatCannotBeRemovedStaysAsItCame) {
-  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
-  ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
-#ifdef _WIN32
-  // Held open by another program that does not let it be deleted.
-  HANDLE held = CreateFileA(DeliveredFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
-  CloseHandle(held);
-#else
-  // winsim holds no file open against removal: its second removal is refused instead.
-  long second = 0;
-  {
-    Machine dry;
-    SetUp();
-    ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
+// A delivered file that cannot be removed (held open by another program) is emptied
+// instead, so the password does not stay readable; it keeps its attributes, and the run
+// does its work all the same.
+class UnremovableFileTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnremovableFileTest, IsEmptiedAndTheRunGoesOn) {
+  const bool readOnly = GetParam();
+  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\nPASSWORD=Tr1al-only\n"));
+  if (readOnly) {
     ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
-    const long base = winsim::CallCount();
-    ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
-    int removals = 0;
-    for (long n = 1; n <= winsim::CallCount() - base && !second; ++n)
-      if (winsim::CallName(base + n) == "RemoveFile" && ++removals == 2) second = n;
   }
-  ASSERT_NE(0, second) << "no second removal";
-  Machine again;
-  SetUp();
-  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), "MODE=Cancel\n"));
-  ASSERT_TRUE(SetFileAttributesA(DeliveredFile().c_str(), FILE_ATTRIBUTE_READONLY));
-  winsim::FailCall(winsim::CallCount() + second);
-  ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
-  winsim::FailCall(0);
-#endif
-  EXPECT_TRUE(Machine::Exists(DeliveredFile()));
-  EXPECT_NE(0u, GetFileAttributesA(DeliveredFile().c_str()) & FILE_ATTRIBUTE_READONLY);
+  {
+    krnhtest::HeldFile held(DeliveredFile());
+    ASSERT_TRUE(held.ok());
+    ApplyAutoConfigFile(&instance_, DeliveredFile().c_str());
+  }
+  std::string left;
+  ASSERT_TRUE(Machine::ReadFile(DeliveredFile(), &left)) << "the file cannot be removed, so it stays";
+  EXPECT_EQ("", left) << "its password is gone";
+  EXPECT_EQ(readOnly, (GetFileAttributesA(DeliveredFile().c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
   EXPECT_EQ("reject", Ini("USERCHOICE"));
   EXPECT_EQ(kOff, AutodialState());
 }
+INSTANTIATE_TEST_SUITE_P(Files, UnremovableFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReadOnly" : "Writable");
+                         });
 
 // Where the record goes.
 TEST_F(RunTest, HostDirWithoutFinalBackslash) {

@@ -6,17 +6,19 @@
 
 #include "dialup/dialup.h"
 #include "records.h"
-#ifndef _WIN32
-#include <sys/resource.h>
-
-#include <fstream>
-#endif
+#include "support/address_space.h"
 
 namespace {
 
+using dialtest::Account;
 using dialtest::BookTest;
 using dialtest::Bytes;
+using dialtest::Create;
+using dialtest::DialUpEntryTest;
 using dialtest::Dword;
+using dialtest::kAccount;
+using dialtest::kName;
+using dialtest::OldEntry;
 using dialtest::Quad;
 using dialtest::Text;
 using krnhtest::PbCall;
@@ -28,22 +30,6 @@ using krnhtest::PbLayout;
 namespace E = dialtest::entry;
 namespace D = dialtest::dial;
 
-const char kName[] = "Kestrune Network";
-
-struct Account {
-  const char* user;
-  const char* password;
-  const char* area;
-  const char* number;
-  const char* dns1;
-  const char* dns2;
-};
-const Account kAccount = {"jsmith", "s3cret", "617", "5550123", "192.168.10.1", "10.0.0.254"};
-
-DWORD Create(const Account& a = kAccount, const char* name = kName) {
-  return CreateDialUpEntry(name, a.user, a.password, a.area, a.number, a.dns1, a.dns2);
-}
-
 std::vector<PbDevice> Devices(int n) {
   std::vector<PbDevice> out;
   for (int i = 0; i < n; ++i) {
@@ -52,15 +38,6 @@ std::vector<PbDevice> Devices(int n) {
     out.push_back({"modem", name});
   }
   return out;
-}
-
-RASENTRY OldEntry() {
-  RASENTRY e;
-  memset(&e, 0, sizeof e);
-  e.dwSize = sizeof e;
-  strcpy(e.szDeviceName, "old modem");
-  strcpy(e.szLocalPhoneNumber, "999");
-  return e;
 }
 
 void ExpectAccountFields(const Bytes& e, const Account& a, const std::string& device) {
@@ -111,7 +88,6 @@ void ExpectFixedFields(const Bytes& e) {
   for (size_t i = E::szX25PadType; i < E::dwChannels; ++i) EXPECT_EQ(e[i], 0) << "byte " << i;
 }
 
-typedef BookTest<PbLayout::kFull> DialUpEntryTest;
 
 TEST_F(DialUpEntryTest, OneModemMakesTheEntryWithItsDialParameters) {
   book().SetDevices({{"modem", "M"}});
@@ -124,25 +100,26 @@ TEST_F(DialUpEntryTest, OneModemMakesTheEntryWithItsDialParameters) {
   ASSERT_TRUE(entries[0].hasDialParams);
   ExpectDialParams(entries[0].dialParams, kAccount);
 
-  // The calls, in order, with what each was given.
+  // The calls, in order, with what each was given: the old entry is deleted once the new
+  // one has been written under the device's name.
   std::vector<PbCall> calls = book().Calls();
   ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[0].fn, PbFn::kDeleteEntry);
-  EXPECT_FALSE(calls[0].phonebookNull);
-  EXPECT_EQ(calls[0].phonebook, "");
-  EXPECT_EQ(calls[0].name, kName);
+  EXPECT_EQ(calls[0].fn, PbFn::kEnumDevices);
+  EXPECT_EQ(calls[0].sizeIn, 3040u);
+  EXPECT_EQ(calls[0].firstRecordSize, 152u);
 
-  EXPECT_EQ(calls[1].fn, PbFn::kEnumDevices);
-  EXPECT_EQ(calls[1].sizeIn, 3040u);
-  EXPECT_EQ(calls[1].firstRecordSize, 152u);
+  EXPECT_EQ(calls[1].fn, PbFn::kSetEntryProperties);
+  EXPECT_TRUE(calls[1].phonebookNull);
+  EXPECT_EQ(calls[1].name, "M");
+  EXPECT_EQ(calls[1].sizeIn, 1768u);
+  EXPECT_TRUE(calls[1].deviceInfoNull);
+  EXPECT_EQ(calls[1].deviceInfoSize, 0u);
+  EXPECT_EQ(calls[1].status, 0u);
 
-  EXPECT_EQ(calls[2].fn, PbFn::kSetEntryProperties);
-  EXPECT_TRUE(calls[2].phonebookNull);
-  EXPECT_EQ(calls[2].name, "M");
-  EXPECT_EQ(calls[2].sizeIn, 1768u);
-  EXPECT_TRUE(calls[2].deviceInfoNull);
-  EXPECT_EQ(calls[2].deviceInfoSize, 0u);
-  EXPECT_EQ(calls[2].status, 0u);
+  EXPECT_EQ(calls[2].fn, PbFn::kDeleteEntry);
+  EXPECT_FALSE(calls[2].phonebookNull);
+  EXPECT_EQ(calls[2].phonebook, "");
+  EXPECT_EQ(calls[2].name, kName);
 
   EXPECT_EQ(calls[3].fn, PbFn::kRenameEntry);
   EXPECT_TRUE(calls[3].phonebookNull);
@@ -239,9 +216,9 @@ TEST_F(DialUpEntryTest, NoDeviceDeletesTheOldEntryAndMakesNone) {
   EXPECT_TRUE(book().Entries().empty());
   std::vector<PbCall> calls = book().Calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].fn, PbFn::kDeleteEntry);
-  EXPECT_EQ(calls[0].status, 0u);
-  EXPECT_EQ(calls[1].fn, PbFn::kEnumDevices);
+  EXPECT_EQ(calls[0].fn, PbFn::kEnumDevices);
+  EXPECT_EQ(calls[1].fn, PbFn::kDeleteEntry);
+  EXPECT_EQ(calls[1].status, 0u);
 }
 
 TEST_F(DialUpEntryTest, SecondCallReplacesTheFirst) {
@@ -257,7 +234,7 @@ TEST_F(DialUpEntryTest, SecondCallReplacesTheFirst) {
   EXPECT_EQ(book().Calls(PbFn::kDeleteEntry)[1].status, 0u) << "the first call's entry was there to delete";
 }
 
-TEST_F(DialUpEntryTest, OldEntryIsDeletedBeforeTheNewOneIsWritten) {
+TEST_F(DialUpEntryTest, OldEntryIsReplaced) {
   book().AddEntry(kName, OldEntry());
   book().SetDevices({{"modem", "M"}});
   EXPECT_EQ(Create(), 0u);
@@ -266,30 +243,106 @@ TEST_F(DialUpEntryTest, OldEntryIsDeletedBeforeTheNewOneIsWritten) {
   ExpectAccountFields(e.entry, kAccount, "M");
 }
 
-// HostOnly: a library with the probe but without an entry this module calls needs a
-// registration only winsim can change after the build.
-class MissingEntryTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<const char*> {};
+// ---- phone-book calls that fail ----------------------------------------------------------
+// Whichever call fails, the subscriber keeps an entry that dials: the old one as it was,
+// or the new one (under the device's name when only the rename failed). Dial parameters
+// are never saved onto an old entry that could not be deleted.
 
-TEST_P(MissingEntryTest, HostOnly_StopsBeforeThePhoneBook) {
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "the exports of a built library cannot be taken away";
-  book().AddEntry(kName, OldEntry());
-  book().RemoveExport(krnhtest::PbDll::kRasapi32, GetParam());
-  DWORD result = Create();
-  EXPECT_EQ(result, DIALUP_NO_PHONE_BOOK);
-  EXPECT_TRUE(book().Calls().empty());
-  EXPECT_TRUE(book().FindEntry(kName, nullptr)) << "the old entry is not touched";
-  EXPECT_TRUE(machine_.MessageBoxes().empty()) << "only a missing probe is reported";
+const DWORD kCannotWritePhoneBook = 624;
+
+RASDIALPARAMS OldDialParams() {
+  RASDIALPARAMS p;
+  memset(&p, 0, sizeof p);
+  p.dwSize = sizeof p;
+  strcpy(p.szEntryName, kName);
+  strcpy(p.szUserName, "olduser");
+  strcpy(p.szPassword, "oldpw");
+  return p;
 }
-INSTANTIATE_TEST_SUITE_P(Entries, MissingEntryTest,
-                         ::testing::Values("RasDeleteEntry", "RasEnumDevices", "RasSetEntryProperties",
-                                           "RasRenameEntry"));
 
-TEST_F(DialUpEntryTest, HostOnly_EntriesItDoesNotCallMayBeMissing) {
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "the exports of a built library cannot be taken away";
-  book().RemoveExport(krnhtest::PbDll::kRasapi32, "RasValidateEntryName");
-  book().RemoveExport(krnhtest::PbDll::kRasapi32, "RasGetCountryInfo");
+// One line per entry, in the order they were made: its name, whose settings it holds
+// ("old", or the device of a new one) and whose dial parameters ("old", "new", "none").
+std::string Summary(const krnhtest::PhoneBook& book) {
+  const RASENTRY old = OldEntry();
+  const Bytes oldBytes(reinterpret_cast<const unsigned char*>(&old), reinterpret_cast<const unsigned char*>(&old + 1));
+  std::string out;
+  for (const PbEntry& e : book.Entries()) {
+    std::string settings = "old";
+    if (e.entry != oldBytes) {
+      settings = Text(e.entry, E::szDeviceName, E::kDeviceName);
+      ExpectAccountFields(e.entry, kAccount, settings);
+    }
+    std::string params = "none";
+    if (e.hasDialParams) {
+      params = Text(e.dialParams, D::szUserName, D::kUserName) == kAccount.user ? "new" : "old";
+      if (params == "new") ExpectDialParams(e.dialParams, kAccount);
+    }
+    out += e.name + ":" + settings + ":" + params + "\n";
+  }
+  return out;
+}
+
+struct FailingCallCase {
+  const char* what;
+  std::vector<PbDevice> devices;
+  PbFn fn;
+  int nth;
+  DWORD status;
+  DWORD result;
+  const char* entries;  // Summary() afterwards
+};
+void PrintTo(const FailingCallCase& c, std::ostream* os) { *os << c.what; }
+
+class FailingCallTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<FailingCallCase> {};
+
+TEST_P(FailingCallTest, LeavesAnEntryThatDials) {
+  const FailingCallCase& fc = GetParam();
+  const RASDIALPARAMS oldParams = OldDialParams();
+  book().AddEntry(kName, OldEntry(), &oldParams);
+  book().SetDevices(fc.devices);
+  book().FailCall(fc.fn, fc.nth, fc.status);
+  EXPECT_EQ(Create(), fc.result);
+  std::vector<PbCall> failed = book().Calls(fc.fn);
+  ASSERT_GE(failed.size(), size_t(fc.nth));
+  EXPECT_EQ(failed[size_t(fc.nth) - 1].status, fc.status) << "the chosen call was made and failed";
+  EXPECT_EQ(Summary(book()), fc.entries);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailingCallTest,
+    ::testing::Values(
+        // The old entry cannot go: it stays whole, the new one keeps the device's name.
+        FailingCallCase{"DeleteRefused", {{"modem", "M"}}, PbFn::kDeleteEntry, 1, kCannotWritePhoneBook,
+                        RAS_ERROR_ALREADY_EXISTS, "Kestrune Network:old:old\nM:M:none\n"},
+        FailingCallCase{"ListingFails", {{"modem", "M"}}, PbFn::kEnumDevices, 1, ERROR_NOT_ENOUGH_MEMORY,
+                        DIALUP_NO_DEVICE, "Kestrune Network:old:old\n"},
+        FailingCallCase{"WriteRefused", {{"modem", "M"}}, PbFn::kSetEntryProperties, 1, kCannotWritePhoneBook,
+                        kCannotWritePhoneBook, "Kestrune Network:old:old\n"},
+        FailingCallCase{"RenameRefused", {{"modem", "M"}}, PbFn::kRenameEntry, 1, kCannotWritePhoneBook,
+                        kCannotWritePhoneBook, "M:M:none\n"},
+        FailingCallCase{"DialParametersRefused", {{"modem", "M"}}, PbFn::kSetEntryDialParams, 1,
+                        kCannotWritePhoneBook, 0, "Kestrune Network:M:none\n"},
+        // Two devices: a pass whose write fails leaves nothing of its own behind.
+        FailingCallCase{"LastDeviceCannotBeWritten", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryProperties, 1,
+                        kCannotWritePhoneBook, 0, "Kestrune Network:A:new\n"},
+        FailingCallCase{"FirstDeviceCannotBeWritten", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryProperties,
+                        2, kCannotWritePhoneBook, kCannotWritePhoneBook, "Kestrune Network:B:new\n"},
+        // The old entry that would not go on the first pass goes on the next one.
+        FailingCallCase{"DeleteRefusedOnce", {{"modem", "A"}, {"modem", "B"}}, PbFn::kDeleteEntry, 1,
+                        kCannotWritePhoneBook, 0, "B:B:none\nKestrune Network:A:new\n"},
+        FailingCallCase{"FirstDialParametersRefused", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryDialParams,
+                        1, kCannotWritePhoneBook, RAS_ERROR_ALREADY_EXISTS,
+                        "Kestrune Network:B:new\nA:A:none\n"}),
+    [](const ::testing::TestParamInfo<FailingCallCase>& info) { return std::string(info.param.what); });
+
+// Written under the device's name, such a device's entry replaces the old one at once;
+// deleting afterwards would take the new one away.
+TEST_F(DialUpEntryTest, DeviceNamedAsTheEntryReplacesItInPlace) {
+  const RASDIALPARAMS oldParams = OldDialParams();
+  book().AddEntry(kName, OldEntry(), &oldParams);
+  book().SetDevices({{"modem", "KESTRUNE NETWORK"}});
   EXPECT_EQ(Create(), 0u);
-  EXPECT_TRUE(book().FindEntry(kName, nullptr));
+  EXPECT_TRUE(book().Calls(PbFn::kDeleteEntry).empty());
+  EXPECT_EQ(Summary(book()), "Kestrune Network:KESTRUNE NETWORK:new\n");
 }
 
 // ---- name servers ------------------------------------------------------------------------
@@ -401,7 +454,9 @@ TEST_P(UntrustedListTest, MakesNoEntry) {
   EXPECT_EQ(book().Calls(PbFn::kEnumDevices).size(), bl.enumerations);
   EXPECT_TRUE(book().Calls(PbFn::kSetEntryProperties).empty());
   EXPECT_TRUE(book().Calls(PbFn::kRenameEntry).empty());
-  EXPECT_TRUE(book().Entries().empty()) << "the old entry is deleted all the same";
+  EXPECT_TRUE(book().Calls(PbFn::kDeleteEntry).empty()) << "a list that says nothing deletes nothing";
+  ASSERT_EQ(book().Entries().size(), 1u);
+  EXPECT_EQ(book().Entries()[0].name, kName);
 }
 INSTANTIATE_TEST_SUITE_P(
     Lists, UntrustedListTest,
@@ -434,28 +489,6 @@ TEST_F(DialUpEntryTest, SecondListingMayReportADifferentSize) {
   EXPECT_EQ(book().Calls(PbFn::kSetEntryProperties).size(), 25u);
 }
 
-#ifndef _WIN32
-// Holds the address space near what the process uses, so that a large allocation fails.
-class AddressSpaceLimit {
- public:
-  AddressSpaceLimit() {
-    getrlimit(RLIMIT_AS, &saved_);
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    rlimit tight = saved_;
-    tight.rlim_cur = pages * 4096ul + (512ul << 20);
-    ok_ = pages && setrlimit(RLIMIT_AS, &tight) == 0;
-  }
-  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit saved_;
-  bool ok_;
-};
-#endif
-
 TEST_F(DialUpEntryTest, LargerListBufferThatCannotBeHadMakesNoEntry) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves the address space this case limits";
@@ -465,16 +498,15 @@ TEST_F(DialUpEntryTest, LargerListBufferThatCannotBeHadMakesNoEntry) {
   book().AnswerEnumeration(0, {603, 0xFFFFFF00u, 25, 0});
   DWORD result;
   {
-#ifndef _WIN32
     // A 32-bit process cannot have 4 GB; the host's is made as short of room.
-    AddressSpaceLimit limit;
+    krnhtest::AddressSpaceLimit limit;
     ASSERT_TRUE(limit.ok());
-#endif
     result = Create();
   }
   EXPECT_EQ(result, DIALUP_NO_MEMORY);
   EXPECT_EQ(book().Calls(PbFn::kEnumDevices).size(), 1u);
-  EXPECT_TRUE(book().Entries().empty());
+  EXPECT_TRUE(book().Calls(PbFn::kDeleteEntry).empty());
+  EXPECT_TRUE(book().FindEntry(kName, nullptr)) << "the old entry stays";
 }
 
 }  // namespace

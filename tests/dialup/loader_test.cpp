@@ -3,13 +3,11 @@
 
 #include "dialup/dialup.h"
 #include "records.h"
-#ifndef _WIN32
-#include "winsim/winsim.h"
-#endif
 
 namespace {
 
 using dialtest::BookTest;
+using krnhtest::Machine;
 using krnhtest::PbCall;
 using krnhtest::PbDll;
 using krnhtest::PbFn;
@@ -70,17 +68,15 @@ TEST_F(LoadRasApiTest, TakesEveryEntryFromRasapi32AndNeverLoadsRnaph) {
 
 TEST_F(LoadRasApiTest, SecondCallGivesTheSameTable) {
   ClearTable();
-#ifndef _WIN32
-  int before = winsim::LoadCount("rasapi32.dll");
-#endif
+  const int before = Machine::LoadCount("rasapi32.dll");
   ASSERT_EQ(LoadRasApi(), 1);
   RasApiTable first = g_rasApi;
   ASSERT_EQ(LoadRasApi(), 1);
   EXPECT_EQ(memcmp(&first, &g_rasApi, sizeof first), 0);
-#ifndef _WIN32
-  // Each call loads the library once more and never frees it.
-  EXPECT_EQ(winsim::LoadCount("rasapi32.dll"), before + 2);
-#endif
+  // Each call loads the library once more and never frees it (counted on the host only).
+  if (krnhtest::OnHost()) {
+    EXPECT_EQ(Machine::LoadCount("rasapi32.dll"), before + 2);
+  }
   EXPECT_TRUE(machine_.MessageBoxes().empty());
 }
 
@@ -101,17 +97,15 @@ TEST_F(RnaphOnlyTest, TakesAllSevenFromRnaph) {
 
 TEST_F(RnaphOnlyTest, TwoCallsLeaveRnaphLoadedTwice) {
   krnhtest::ReleaseLibrary("rnaph.dll");  // earlier cases left it loaded
-#ifndef _WIN32
-  int rasapi32 = winsim::LoadCount("rasapi32.dll");
-#endif
+  const int rasapi32 = Machine::LoadCount("rasapi32.dll");
   ASSERT_EQ(LoadRasApi(), 1);
   RasApiTable first = g_rasApi;
   ASSERT_EQ(LoadRasApi(), 1);
   EXPECT_EQ(memcmp(&first, &g_rasApi, sizeof first), 0);
-#ifndef _WIN32
-  // rasapi32.dll, without the probe, is released each time.
-  EXPECT_EQ(winsim::LoadCount("rasapi32.dll"), rasapi32);
-#endif
+  // rasapi32.dll, without the probe, is released each time (counted on the host only).
+  if (krnhtest::OnHost()) {
+    EXPECT_EQ(Machine::LoadCount("rasapi32.dll"), rasapi32);
+  }
   EXPECT_EQ(krnhtest::ReleaseLibrary("rnaph.dll"), 2);
 }
 
@@ -175,15 +169,14 @@ TEST_F(SuffixedOnlyTest, ProbeFailsThereAndRnaphIsTried) {
   EXPECT_NE(GetProcAddress(rasapi32Module, "RasGetEntryPropertiesA"), nullptr);
   EXPECT_EQ(GetProcAddress(rasapi32Module, "RasGetEntryProperties"), nullptr);
   FreeLibrary(rasapi32Module);
-#ifndef _WIN32
-  int rasapi32 = winsim::LoadCount("rasapi32.dll");
-#endif
+  const int rasapi32 = Machine::LoadCount("rasapi32.dll");
   ASSERT_EQ(LoadRasApi(), 1);
   ExpectTableFrom(GetModuleHandleA("rnaph.dll"), nullptr);
   EXPECT_TRUE(book().WasLoaded(PbDll::kRnaph));
-#ifndef _WIN32
-  EXPECT_EQ(winsim::LoadCount("rasapi32.dll"), rasapi32);
-#endif
+  // rasapi32.dll, without the probe, is released again (counted on the host only).
+  if (krnhtest::OnHost()) {
+    EXPECT_EQ(Machine::LoadCount("rasapi32.dll"), rasapi32);
+  }
   EXPECT_TRUE(machine_.MessageBoxes().empty());
 }
 

@@ -1,13 +1,16 @@
-// Reading the phone-book records the test phone book received, at the byte offsets of
-// their Windows 95 form (written out here on purpose, not taken from the module's types).
+// What the dial-up suites share: reading the phone-book records the test phone book
+// received, at the byte offsets of their Windows 95 form (written out here on purpose, not
+// taken from the module's types), the fixture, and the account an entry is made for.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dialup/dialup.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
 
@@ -84,5 +87,33 @@ class BookTest : public ::testing::Test {
   krnhtest::Machine machine_;
   std::unique_ptr<krnhtest::PhoneBook> book_;
 };
+
+typedef BookTest<krnhtest::PbLayout::kFull> DialUpEntryTest;
+
+const char kName[] = "Kestrune Network";
+
+struct Account {
+  const char* user;
+  const char* password;
+  const char* area;
+  const char* number;
+  const char* dns1;
+  const char* dns2;
+};
+const Account kAccount = {"jsmith", "s3cret", "617", "5550123", "192.168.10.1", "10.0.0.254"};
+
+inline DWORD Create(const Account& a = kAccount, const char* name = kName) {
+  return CreateDialUpEntry(name, a.user, a.password, a.area, a.number, a.dns1, a.dns2);
+}
+
+// An entry of the same name from an earlier set-up.
+inline RASENTRY OldEntry() {
+  RASENTRY e;
+  memset(&e, 0, sizeof e);
+  e.dwSize = sizeof e;
+  strcpy(e.szDeviceName, "old modem");
+  strcpy(e.szLocalPhoneNumber, "999");
+  return e;
+}
 
 }  // namespace dialtest

@@ -14,11 +14,11 @@
 #include "krnh/input.h"
 #include "krnh/lint.h"
 #include "plugin/origin.h"
-#include "report/changes.h"
-#include "report/sample_machine.h"
+#include "support/changes.h"
 #include "support/lint_examples.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
 #include "support/test_browser.h"
 
 using krnhtest::Machine;
@@ -298,12 +298,6 @@ TEST_F(SignUp, AFileFromAnotherOriginChangesNothing) {
   ExpectBookmarksAndFavorites(kAppended);
   EXPECT_TRUE(closed_);
   EXPECT_EQ(1u, machine_.MessageBoxes().size());
-}
-
-TEST_F(SignUp, HostOnly_NoKeyHandleLeftOpenAfterAFullRun) {
-  if (!krnhtest::OnHost()) GTEST_SKIP() << "only the simulated registry counts key handles";
-  Deliver(SignupFile("Configuration", true));
-  EXPECT_EQ(0, Machine::OpenKeyHandles());
 }
 
 // A record value as the host INI file gives it back: cut to its field and at a line

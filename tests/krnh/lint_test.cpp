@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "krnh/fields.h"
 #include "krnh/lint.h"
 #include "support/lint_examples.h"

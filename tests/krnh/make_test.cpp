@@ -9,10 +9,10 @@
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
 #include "config/host_ini.h"
-#include "config/settings.h"
+#include "config/parser.h"
 #include "krnh/fields.h"
 #include "krnh/make.h"
-#include "report/cp1252.h"
+#include "support/cp1252.h"
 #include "support/lint_examples.h"
 #include "support/machine.h"
 

@@ -154,6 +154,25 @@ TEST_F(FrameworkTest, DetachLeavesTheWindowAsItIs) {
   SetWindowLongPtrA(child.hwnd(), GWLP_WNDPROC, (LONG_PTR)*wnd.GetSuperWndProcAddr());
 }
 
+// What a pairing leaves when its window could not be given back: the framework's own
+// procedure and no object. Another object taking that over would go on to the same
+// procedure, which would hand every unclaimed message round to itself for ever.
+TEST_F(FrameworkTest, WindowLeftWithTheFrameworkProcedureIsNotTakenOverAgain) {
+  ChildWindow child(top.hwnd());
+  ProbeWnd first;
+  ASSERT_TRUE(first.SubclassWindow(child.hwnd()));
+  first.Detach();
+  ProbeWnd second;
+  EXPECT_FALSE(second.SubclassWindow(child.hwnd()));
+  EXPECT_EQ(nullptr, second.m_hWnd);
+  EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(child.hwnd()));
+  EXPECT_EQ(CWnd::FrameworkWndProc(), ProcOf(child.hwnd()));
+  EXPECT_EQ(0, SendMessageA(child.hwnd(), WM_USER + 3, 0, 0)) << "default processing, once";
+  SetWindowLongPtrA(child.hwnd(), GWLP_WNDPROC, (LONG_PTR)*first.GetSuperWndProcAddr());
+  EXPECT_TRUE(second.SubclassWindow(child.hwnd()));
+  EXPECT_EQ(child.ownProc(), *second.GetSuperWndProcAddr());
+}
+
 TEST_F(FrameworkTest, LastMessageRestoresTheProcedureAndUnpairs) {
   ChildWindow child(top.hwnd());
   HWND hwnd = child.hwnd();

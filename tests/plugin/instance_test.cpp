@@ -330,6 +330,25 @@ TEST_F(HandOpenedStream, AFileOnAnotherStreamThanTheOneOpenedIsRefused) {
   EXPECT_EQ(1u, machine.MessageBoxes().size());
 }
 
+// A refused file that another program holds open, so that it cannot be removed, is
+// emptied instead: it may hold a password.
+TEST_F(HandOpenedStream, AForeignFileThatCannotBeRemovedIsEmptied) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  ASSERT_TRUE(krnhtest::Machine::WriteFile(file, "MODE=Cancel\nPASSWORD=Tr1al-only\n"));
+  NPStream stream;
+  Open(&stream, foreign.c_str());
+  {
+    krnhtest::HeldFile held(file);
+    ASSERT_TRUE(held.ok());
+    f->asfile(&npp, &stream, file.c_str());
+  }
+  std::string left;
+  ASSERT_TRUE(krnhtest::Machine::ReadFile(file, &left));
+  EXPECT_EQ("", left);
+  EXPECT_EQ("<missing>", UserChoice());
+  EXPECT_EQ(1u, machine.MessageBoxes().size());
+}
+
 // Without a file there is nothing to refuse: no box.
 TEST_F(HandOpenedStream, NoPathFromAnotherOriginShowsNothing) {
   NPStream stream;

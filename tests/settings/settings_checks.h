@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "report/changes.h"
+#include "support/changes.h"
 #include "support/machine.h"
 
 namespace settingstest {

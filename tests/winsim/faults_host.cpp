@@ -225,4 +225,50 @@ TEST_F(FaultsTest, ASweepFailsEachCallInTurnAndLeavesNoHandleOpen) {
   }
 }
 
+// A full disk under a stream: the chosen write stores the first half of its bytes and
+// fails, the chosen close closes the file and fails; either way fclose reports it, the
+// descriptor is gone, and the other calls keep their numbers. Reading streams count none.
+TEST_F(FaultsTest, StreamWritesAndClosesFailAsOnAFullDisk) {
+  const auto append = [](const char* text) {
+    FILE* f = OpenStream("C:\\log.txt", "a+");
+    EXPECT_NE(nullptr, f);
+    if (!f) return 0;
+    fputs(text, f);
+    return fclose(f);
+  };
+  const auto openFiles = [] {
+    int n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator();
+         ++it)
+      ++n;
+    return n;
+  };
+  const long calls = winsim::CallCount();
+  EXPECT_EQ(0, append("abcd\n"));
+  const int files = openFiles();
+  EXPECT_EQ(2, winsim::StreamCallCount());
+  EXPECT_EQ("StreamWrite C:\\log.txt", winsim::StreamCallName(1));
+  EXPECT_EQ("StreamClose C:\\log.txt", winsim::StreamCallName(2));
+  EXPECT_EQ(calls + 1, winsim::CallCount()) << "only the open is a counted call";
+
+  winsim::FailStreamCall(winsim::StreamCallCount() + 1);
+  EXPECT_EQ(EOF, append("efgh\n"));
+  EXPECT_EQ("abcd\r\nef", HostBytes(root_ + "/c/log.txt")) << "half of \"efgh\\n\" stored";
+  winsim::FailStreamCall(winsim::StreamCallCount() + 2);
+  EXPECT_EQ(EOF, append("ij\n"));
+  EXPECT_EQ("abcd\r\nefij\r\n", HostBytes(root_ + "/c/log.txt")) << "a failed close keeps what was written";
+  winsim::FailStreamCall(0);
+  EXPECT_EQ(files, openFiles()) << "the failed streams' files are closed";
+
+  const long streams = winsim::StreamCallCount();
+  FILE* f = OpenStream("C:\\log.txt", "r");
+  ASSERT_NE(nullptr, f);
+  char line[16];
+  EXPECT_NE(nullptr, fgets(line, sizeof line, f));
+  EXPECT_EQ(0, fclose(f));
+  EXPECT_EQ(streams, winsim::StreamCallCount());
+  winsim::Reset(winsimtest::MachineRoot());
+  EXPECT_EQ(0, winsim::StreamCallCount());
+}
+
 }  // namespace

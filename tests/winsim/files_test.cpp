@@ -322,6 +322,27 @@ TEST_F(FilesTest, DirectoriesAndRemoval) {
   EXPECT_EQ(ERROR_PATH_NOT_FOUND, GetLastError());
 }
 
+// A file another program holds open, sharing reading and writing but not deletion, stays
+// until it is let go, and can still be read, written and given attributes.
+TEST_F(FilesTest, AHeldFileCannotBeRemoved) {
+  const std::string path = In("held.acf");
+  ASSERT_TRUE(Write(path, "w", "text\n"));
+  {
+    krnhtest::HeldFile held(path);
+    ASSERT_TRUE(held.ok());
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
+    EXPECT_NE(0, RemoveFile(path.c_str()));
+    EXPECT_TRUE(Write(path, "w", "other\n"));
+    EXPECT_EQ("other\n", ReadAll(path, "r"));
+    EXPECT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(Exists(path));
+  }
+  EXPECT_FALSE(krnhtest::HeldFile(In("missing.acf")).ok());
+  EXPECT_EQ(0, RemoveFile(path.c_str())) << "let go, it can be removed";
+}
+
 TEST_F(FilesTest, FindFirstFileLists) {
   ASSERT_EQ(0, MakeDirectory(In("Sub").c_str()));
   ASSERT_TRUE(Write(In("Sub\\one.url"), "wb", "12345"));

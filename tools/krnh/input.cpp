@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "krnh/system.h"
 
 namespace krnh {
 
@@ -40,9 +37,7 @@ Input ReadAll(FILE* f, const std::string& shown) {
 
 Input ReadInput(const std::string& path) {
   if (path == "-") {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
+    BinaryStream(stdin);
     return ReadAll(stdin, "standard input");
   }
   struct stat st;

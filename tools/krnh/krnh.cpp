@@ -15,12 +15,8 @@
 #include "krnh/lint.h"
 #include "krnh/make.h"
 #include "krnh/preview.h"
-#include "report/cp1252.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "krnh/system.h"
+#include "support/cp1252.h"
 
 namespace {
 
@@ -168,9 +164,7 @@ int RunMake(MakeArgs& a) {
     return 1;
   }
   if (a.output.empty() || a.output == "-") {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    krnh::BinaryStream(stdout);
     Out(made.bytes);
     return 0;
   }

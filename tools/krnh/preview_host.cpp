@@ -13,10 +13,10 @@
 #include "krnh/lint.h"
 #include "krnh/preview.h"
 #include "platform/files.h"
-#include "report/cp1252.h"
-#include "report/sample_machine.h"
-#include "report/signup_report.h"
+#include "support/cp1252.h"
 #include "support/phonebook.h"
+#include "support/sample_machine.h"
+#include "support/signup_report.h"
 #include "support/test_browser.h"
 #include "winsim/winsim.h"
 
@@ -88,9 +88,8 @@ bool Exists(const std::string& path, bool directory) {
 // them; each one missing, with what the run then does without it.
 std::vector<std::string> MissingParts() {
   std::vector<std::string> missing;
-  char browserPath[1000] = "", hostDir[1000] = "";
-  GetHostPaths(browserPath, hostDir);
-  if (!*browserPath && !*hostDir) {
+  char hostDir[kHostDirSize];
+  if (!FindHostDirectory(hostDir)) {
     missing.push_back("host software: no App Paths key for IEXPLORE.EXE, so the host-software directory is not "
                       "looked up; the record goes to hostcfg.ini in the Windows directory");
   } else if (!*hostDir) {

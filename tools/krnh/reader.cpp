@@ -1,18 +1,11 @@
 #include "krnh/reader.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
+#include "krnh/system.h"
 #include "platform/files.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace krnh {
 
@@ -22,22 +15,7 @@ namespace {
 class ScratchFile {
  public:
   explicit ScratchFile(const std::string& bytes) {
-    std::error_code ec;
-    std::string dir = std::filesystem::temp_directory_path(ec).string();
-    if (ec || dir.empty()) dir = ".";
-#ifdef _WIN32
-    char name[MAX_PATH];
-    if (!GetTempFileNameA(dir.c_str(), "krn", 0, name)) return;
-    path_ = name;
-    FILE* f = fopen(name, "wb");
-#else
-    std::string pattern = dir + "/krnh-read-XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0) return;
-    path_ = pattern;
-    FILE* f = fdopen(fd, "wb");
-    if (!f) close(fd);
-#endif
+    FILE* f = CreateScratchFile(&path_);
     if (!f) return;
     bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok_ = (fclose(f) == 0) && written;

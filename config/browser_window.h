@@ -1,0 +1,11 @@
+// The browser's window: looked up by its title and closed at the end of a run.
+#pragma once
+
+#include "platform/win32.h"
+
+// The first top-level window, in Z order and hidden ones included, whose title contains
+// text (exactly, case-sensitive); null when there is none.
+HWND FindWindowByTitle(const char* text);
+// Posts WM_CLOSE to the first window titled "Netscape - ...", without waiting for it to
+// close; does nothing when there is none.
+void CloseBrowserWindow();

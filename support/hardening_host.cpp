@@ -1,0 +1,85 @@
+// The hardening checks' look at the simulated machine: every file by its bytes, the
+// registry as winsim's REGEDIT4 text, and the process's own descriptors.
+#include <dirent.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/hardening.h"
+#include "winsim/winsim.h"
+
+namespace hardening {
+
+namespace {
+
+// The machine root's "c/WINDOWS/x" as "C:\WINDOWS\X".
+std::string WindowsName(const std::filesystem::path& relative) {
+  std::string out;
+  bool first = true;
+  for (const auto& part : relative) {
+    if (first) {
+      out = Upper(part.string()) + ":";
+      first = false;
+    } else {
+      out += "\\" + Upper(part.string());
+    }
+  }
+  return out;
+}
+
+// The REGEDIT4 text, key by key: "[name]" lines, then one line per value.
+void ParseRegistryText(const std::string& text, std::map<std::string, std::set<std::string>>* out) {
+  std::set<std::string>* current = nullptr;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    start = nl + 1;
+    if (line.empty()) continue;
+    if (line[0] == '[' && line.back() == ']') {
+      current = &(*out)[Upper(line.substr(1, line.size() - 2))];
+    } else if (current && (line[0] == '"' || line[0] == '@')) {
+      current->insert(line);
+    }
+  }
+}
+
+}  // namespace
+
+Snapshot Capture() {
+  Snapshot s;
+  namespace fs = std::filesystem;
+  const fs::path root = winsim::Root();
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path rel = it->path().lexically_relative(root);
+    const std::string name = WindowsName(rel);
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      s.files[name] = "<dir>";
+    } else {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      s.files[name] = it->is_symlink(ec) ? "<link>" : bytes.str();
+    }
+  }
+  ParseRegistryText(winsim::RegistryText(), &s.keys);
+  return s;
+}
+
+int OpenFiles() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  int n = 0;
+  while (struct dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  closedir(d);
+  return n - 1;  // the directory stream's own
+}
+
+int OpenKeys() { return winsim::OpenKeyHandles(); }
+
+}  // namespace hardening
