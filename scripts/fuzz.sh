@@ -33,6 +33,18 @@ for t in "${targets[@]}"; do mkdir -p "$out/corpus/$t"; done
 machines=${TMPDIR:-/tmp}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then machines=/dev/shm; fi
 
+# Starts a target in the background, its log, inputs kept and corpus named NAME, with the
+# flags of the run after the name.
+start() {
+  local t=$1 name=$2
+  shift 2
+  TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" "$@" -artifact_prefix="$out/artifacts/$name-" \
+    "$out/corpus/$t" "$top/fuzz/corpus/${seeds[$t]}" >"$out/logs/$name.log" 2>&1 &
+}
+
+# A number from a libFuzzer status line: field LINE NAME gives C for "NAME: C".
+field() { echo "$1" | sed -n "s/.* $2: \([0-9]*\).*/\1/p"; }
+
 # The longest input a target's runs have kept in its corpus, in bytes.
 longest() { find "$out/corpus/$1" -type f -printf '%s\n' | sort -n | tail -1; }
 
@@ -64,8 +76,7 @@ short_run() {
     verified[$t]=$?
   done
   for t in "${targets[@]}"; do
-    TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -max_total_time="$secs" -print_final_stats=1 \
-      -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$top/fuzz/corpus/${seeds[$t]}" >"$out/logs/$t.log" 2>&1 &
+    start "$t" "$t" -max_total_time="$secs" -print_final_stats=1
     pids+=($!)
   done
   : >"$out/fuzz-summary.txt"
@@ -75,8 +86,8 @@ short_run() {
     rc=$?
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$out/logs/$t.log" | tail -1)
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/$t.log" | tail -1)
-    cov=$(echo "$done_line" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
-    ft=$(echo "$done_line" | sed -n 's/.*ft: \([0-9]*\).*/\1/p')
+    cov=$(field "$done_line" cov)
+    ft=$(field "$done_line" ft)
     if [ "${verified[$t]}" -ne 0 ]; then
       status=1
       line="fuzz $t: FAILED the seeds with the whole machine compared (exit ${verified[$t]}); log $out/logs/$t-verify.log"
@@ -127,8 +138,7 @@ long_run() {
   touch "$started"
   echo "fuzz-long: ${secs}s, jobs$(for t in "${targets[@]}"; do printf ' %s %s' "$t" "${forks[$t]}"; done), machines in $machines"
   for t in "${targets[@]}"; do
-    TMPDIR=$machines "$bin/${t}_fuzzer" "${flags[@]}" -fork="${forks[$t]}" -ignore_crashes=1 -max_total_time="$secs" \
-      -artifact_prefix="$out/artifacts/long-$t-" "$out/corpus/$t" "$top/fuzz/corpus/${seeds[$t]}" >"$out/logs/long-$t.log" 2>&1 &
+    start "$t" "long-$t" -fork="${forks[$t]}" -ignore_crashes=1 -max_total_time="$secs"
     pids+=($!)
   done
   local total=0 crashes=0 status line runs cov ft corp o to c took
@@ -140,9 +150,9 @@ long_run() {
     # The last status line: "#N: cov: C ft: F corp: K exec/s E oom/timeout/crash: O/T/C time: Ss job: J ..."
     line=$(grep -E '^#[0-9]+: cov: ' "$out/logs/long-$t.log" | tail -1)
     runs=$(echo "$line" | sed -n 's/^#\([0-9]*\):.*/\1/p')
-    cov=$(echo "$line" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
-    ft=$(echo "$line" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
-    corp=$(echo "$line" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
+    cov=$(field "$line" cov)
+    ft=$(field "$line" ft)
+    corp=$(field "$line" corp)
     IFS=/ read -r o to c <<<"$(echo "$line" | sed -n 's|.* oom/timeout/crash: \([0-9/]*\).*|\1|p')"
     took=$(sed -n 's/^INFO: exiting: .* time: \([0-9]*\)s.*/\1/p' "$out/logs/long-$t.log" | tail -1)
     took=${took:-$secs}

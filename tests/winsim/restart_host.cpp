@@ -17,15 +17,6 @@ class RestartTest : public WinsimTest {
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1));
     RegCloseKey(h);
   }
-  static std::string Read(HKEY root, const char* path, const char* name) {
-    HKEY h = nullptr;
-    if (RegOpenKeyA(root, path, &h) != ERROR_SUCCESS) return "<no key>";
-    char buf[64];
-    DWORD size = sizeof buf;
-    LONG rc = RegQueryValueExA(h, name, nullptr, nullptr, (BYTE*)buf, &size);
-    RegCloseKey(h);
-    return rc == ERROR_SUCCESS ? std::string(buf) : "<none>";
-  }
   static std::vector<std::string> Changes() {
     std::vector<std::string> out;
     for (const winsim::KeyChange& c : winsim::ChangedKeys()) out.push_back(c.name + (c.valuesChanged ? " values" : ""));
@@ -54,6 +45,7 @@ TEST_F(RestartTest, FilesStayAndEverythingElseStartsAfresh) {
   HKEY open = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Open", &open));
   const auto kept = winsim::KeepRegistry();
+  const std::string keptText = winsim::RegistryText();
   winsim::RefuseWrites(HKEY_CURRENT_USER, "Software\\Open");
   PostMessageA(GetDesktopWindow(), WM_USER, 0, 0);
   MessageBoxA(nullptr, "t", "c", MB_OK);
@@ -80,9 +72,8 @@ TEST_F(RestartTest, FilesStayAndEverythingElseStartsAfresh) {
   EXPECT_EQ(0, winsim::OpenKeyHandles());
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegSetValueExA(again, "x", 0, REG_SZ, v, 2));
   Set(HKEY_CURRENT_USER, "Software\\Open", "x", "v");
-  EXPECT_EQ("<none>", Read(HKEY_CURRENT_USER, "Software\\Open", "y"));
   winsim::Restart(*kept);
-  EXPECT_EQ("<none>", Read(HKEY_CURRENT_USER, "Software\\Open", "x"));
+  EXPECT_EQ(keptText, winsim::RegistryText());
 }
 
 TEST_F(RestartTest, ChangedKeysNameEachKeyOnceWithWhetherItsValuesChanged) {
