@@ -160,7 +160,8 @@ long_run() {
     total=$((total + runs))
     crashes=$((crashes + ${c:-0} + ${o:-0} + ${to:-0}))
     echo "fuzz-long $t: $runs executions in ${took}s ($((runs / (took > 0 ? took : 1))) exec/s, ${forks[$t]} jobs)," \
-      "cov ${cov:-?} ft ${ft:-?}, corpus ${corp:-?} inputs, longest input $(longest "$t") bytes," \
+      "cov ${cov:-?} ft ${ft:-?}, corpus ${corp:-?} inputs ($(find "$out/corpus/$t" -type f -size +20k | wc -l) of 20 KB or more)," \
+      "longest input $(longest "$t") bytes," \
       "crash/timeout/oom ${c:-?}/${to:-?}/${o:-?} (exit $status)" | tee -a "$out/fuzz-long-summary.txt"
   done
   echo "fuzz-long total: $total executions in ${secs}s, $crashes crashes, timeouts and out-of-memory" |
