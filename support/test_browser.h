@@ -63,6 +63,10 @@ class TestBrowser {
 
   // Every step the browser takes, as a line ("NPP_New(mode=1) -> 0"). Off by default.
   std::function<void(const std::string&)> onStep;
+  // Called with a module file once it is loaded, before any of its exports runs; false
+  // (with a reason) fails the load. The fault-injection mode attaches here
+  // (support/iat_faults_win32.h).
+  std::function<bool(HMODULE, std::string*)> onModuleLoaded;
 
   // ---- The module ----
   // Loads a module file and resolves its three exports (win32 only).

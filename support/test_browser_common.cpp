@@ -115,6 +115,10 @@ bool TestBrowser::LoadModule(const std::string& path, std::string* error) {
     FreeLibrary(m);
     return false;
   }
+  if (onModuleLoaded && !onModuleLoaded(m, error)) {
+    FreeLibrary(m);
+    return false;
+  }
   if (module_) FreeLibrary(module_);
   module_ = m;
   entry_ = e;

@@ -27,6 +27,7 @@
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
 #include "faults/alloc_hook.h"
+#include "faults/sweep_common.h"
 #include "support/hardening.h"
 #include "support/machine.h"
 #include "support/phonebook.h"
@@ -41,37 +42,8 @@ const char kDelivered[] = "C:\\Download\\signup.acf";
 const char* const kEntryName = ProviderDialUpEntry;
 const char kWindowsHostIni[] = "C:\\WINDOWS\\hostcfg.ini";
 
-// All fifteen keys, two folders, bookmarks in and out of folders, the provider's own POP3
-// server (so its "Account" value is written too).
-const char kRichFile[] =
-    "MODE=Add User\n"
-    "NAME=jsample\n"
-    "LOGIN=jsample\n"
-    "PASSWORD=Tr1al-only\n"
-    "PRIMARY=192.0.2.53\n"
-    "SECONDARY=192.0.2.54\n"
-    "HOME=http://www.kestrune.net/welcome/\n"
-    "DOMAIN=kestrune.net\n"
-    "SMTP=mail.kestrune.net\n"
-    "POP3=pop.kestrune.net\n"
-    "NNTP=news.kestrune.net\n"
-    "NextURL=http://signup.kestrune.net/done.html\n"
-    "FOLDER=Kestrune/Network\n"
-    "BOOK=http://www.kestrune.net/, Kestrune Home\n"
-    "BOOK=http://support.kestrune.net/, Kestrune Support\n"
-    "BOOKEND=\n"
-    "FOLDER=Help\n"
-    "BOOK=http://help.kestrune.net/, Help Desk\n"
-    "BOOKEND=\n"
-    "BOOK=http://status.kestrune.net/, Network Status\n";
-
-const char kCancelFile[] =
-    "MODE=Cancel\n"
-    "LOGIN=jsample\n"
-    "POP3=pop.kestrune.net\n"
-    "FOLDER=Kestrune\n"
-    "BOOK=http://www.kestrune.net/, Kestrune Home\n"
-    "BOOKEND=\n";
+using sweep::kCancelFile;
+using sweep::kRichFile;
 
 // What one run left behind, in groups of effects that belong to one step each.
 struct Outcome {
@@ -81,31 +53,6 @@ struct Outcome {
   int openKeys = 0;
   int openFilesDelta = 0;
 };
-
-const char* const kGroups[] = {"bookmarks", "delivered", "record", "choice", "windows-ini",
-                               "entry",     "browser",   "autodial", "close", "boxes"};
-
-std::string KeysBelow(const hardening::Snapshot& s, const std::vector<std::string>& prefixes) {
-  std::string out;
-  for (const auto& k : s.keys) {
-    bool in = false;
-    for (const std::string& p : prefixes) in = in || k.first == p || k.first.compare(0, p.size() + 1, p + "\\") == 0;
-    if (!in) continue;
-    out += "[" + k.first + "]\n";
-    for (const std::string& v : k.second) out += v + "\n";
-  }
-  return out;
-}
-
-std::string Hex(const std::vector<unsigned char>& bytes) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : bytes) {
-    snprintf(b, sizeof b, "%02x", c);
-    out += b;
-  }
-  return out;
-}
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -133,34 +80,10 @@ Outcome Observe(const hardening::Snapshot& before, int filesBefore, const krnhte
   o.groups["bookmarks"] = bookmarks;
   const std::string delivered = file(kDelivered);
   o.groups["delivered"] = delivered == "<none>" ? "removed" : delivered.empty() ? "emptied" : "present";
-  std::string record, choice = "<missing>";
-  for (const hardening::IniEntry& e : hardening::IniEntries(file(m.hostIni))) {
-    if (e.section == "User Information" && e.key == "USERCHOICE") {
-      choice = e.value;
-    } else if (e.key == "ENCRYPT_REGPASSWORD" && !e.value.empty()) {
-      // Scrambled with the clock's second: compared as the password it gives back.
-      std::string clear(e.value.size() - 1, '\0');
-      ScrambleBytes((const unsigned char*)e.value.data() + 1, (unsigned char*)&clear[0], e.value[0] - 33,
-                    (int)clear.size());
-      record += "[" + e.section + "] " + e.key + " unscrambled=" + clear + "\n";
-    } else {
-      record += "[" + e.section + "] " + e.key + "=" + e.value + "\n";
-    }
-  }
-  o.groups["record"] = record;
-  o.groups["choice"] = choice;
+  sweep::RecordGroups(file(m.hostIni), &o.groups);
   o.groups["windows-ini"] = file(kWindowsHostIni);
-  std::string entries;
-  for (const krnhtest::PbEntry& e : book.Entries())
-    entries += e.name + " " + Hex(e.entry) + (e.hasDialParams ? " " + Hex(e.dialParams) : "") + "\n";
-  o.groups["entry"] = entries;
-  o.groups["browser"] = KeysBelow(o.snapshot, {"HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET EXPLORER",
-                                               "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\INTERNET MAIL AND NEWS",
-                                               "HKEY_CURRENT_USER\\SOFTWARE\\NETSCAPE", "HKEY_USERS\\SOFTWARE"});
-  o.groups["autodial"] = KeysBelow(
-      o.snapshot, {"HKEY_CURRENT_USER\\REMOTEACCESS", "HKEY_USERS\\.DEFAULT\\REMOTEACCESS",
-                   "HKEY_LOCAL_MACHINE\\SYSTEM\\CURRENTCONTROLSET\\SERVICES\\WINSOCK\\AUTODIAL",
-                   "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\INTERNET SETTINGS"});
+  o.groups["entry"] = sweep::EntryGroup(book);
+  sweep::RegistryGroups(o.snapshot, &o.groups);
   std::string posted;
   for (const winsim::PostedMessage& p : winsim::PostedMessages())
     posted += (p.hwnd == browser ? std::string("browser") : "another window") + ":" + std::to_string(p.message) + "\n";
@@ -265,7 +188,11 @@ RunResult RunOnce(const std::string& file, const Fault& fault, bool windowsIniAl
 // The run's steps, made one by one as the run makes them, to learn which calls and
 // allocations belong to which step. The sweep checks that together they make exactly
 // the run's sequence of calls.
-enum Kind { kCalls, kAllocs, kStreams, kPhoneBook };
+using sweep::Kind;
+using sweep::kAllocs;
+using sweep::kCalls;
+using sweep::kPhoneBook;
+using sweep::kStreams;
 
 struct Phase {
   std::string name;
@@ -343,40 +270,6 @@ std::vector<Phase> StepByStep(const std::string& file) {
   return phases;
 }
 
-// The groups a failure in a step may change; every other group must come out as after
-// the clean run. A lost host directory makes the record the Windows directory's and,
-// since that file holds no registration state, leaves the account steps out; so does a
-// failed read of the registration state.
-std::set<std::string> MayChange(const std::string& phase, Kind kind) {
-  const bool allocation = kind == kAllocs;
-  // A stream writes bookmarks and shortcuts only; a phone-book call touches the entry.
-  if (kind == kStreams) return {"bookmarks"};
-  if (kind == kPhoneBook) return {"entry"};
-  const std::set<std::string> account = {"record", "choice", "windows-ini", "entry", "browser"};
-  if (phase == "load-bookmarks" || phase == "finish-bookmarks") return {"bookmarks"};
-  if (phase == "host-directory" || phase == "host-ini-path") return account;
-  if (phase == "read") {
-    // A line lost to an exhausted heap can be any line, the mode line included; the host
-    // INI file stays where it is.
-    if (allocation) {
-      std::set<std::string> all(kGroups, kGroups + sizeof kGroups / sizeof *kGroups);
-      all.erase("windows-ini");
-      return all;
-    }
-    return {"bookmarks", "delivered"};
-  }
-  if (phase == "registered") return {"record", "entry", "browser"};
-  // The access number is read here too, and goes into the dial-up entry.
-  if (phase == "record") return {"record", "entry"};
-  if (phase == "dialup") return {"entry", "boxes"};
-  if (phase == "browser") return {"browser"};
-  if (phase == "choice") return {"choice"};
-  if (phase == "autodial") return {"autodial"};
-  if (phase == "close") return {"close"};
-  ADD_FAILURE() << "no such step " << phase;
-  return {};
-}
-
 struct SweepCase {
   const char* name;
   const char* file;
@@ -436,28 +329,8 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     // A file the run read never stays with its password in it. (One it could not open, for
     // want of memory, is not read, and the run changes nothing at all.)
     const bool opened = !fileUnread && !(kind == kAllocs && o.groups == initial_.groups);
-    if (opened) {
-      EXPECT_NE(o.groups.at("delivered"), "present") << what << ": the delivered file kept its text";
-    }
-    // The delivered file that cannot be opened ends the run before anything is applied.
-    const std::set<std::string> may = MayChange(phase, kind);
-    for (const char* g : kGroups) {
-      if (fileUnread) {
-        EXPECT_EQ(o.groups.at(g), initial_.groups.at(g)) << what << ": the unread file still changed " << g;
-        continue;
-      }
-      if (may.count(g)) continue;
-      EXPECT_EQ(o.groups.at(g), clean_.outcome.groups.at(g))
-          << what << " (in step " << phase << ") changed the effects of another step: " << g;
-    }
-    // A record that lost its directory goes where the profile functions put a bare name.
-    if (!fileUnread && o.groups.at("choice") != clean_.outcome.groups.at("choice") && may.count("windows-ini") &&
-        o.groups.at("windows-ini") != "<none>") {
-      bool found = false;
-      for (const hardening::IniEntry& e : hardening::IniEntries(o.groups.at("windows-ini")))
-        found = found || (e.key == "USERCHOICE" && e.value == clean_.outcome.groups.at("choice"));
-      EXPECT_TRUE(found) << what << ": the user choice went nowhere";
-    }
+    sweep::ExpectEffects(o.groups, clean_.outcome.groups, initial_.groups, sweep::MayChange(phase, kind), fileUnread,
+                         opened, what, phase);
   }
 
   RunResult clean_;
@@ -471,7 +344,7 @@ TEST_P(FaultSweep, EveryPlatformCallFailing) {
     const std::string phase = PhaseOf(n, kCalls);
     Fault fault;
     fault.call = n;
-    const RunResult r = RunOnce(GetParam().file, fault, MayChange(phase, kCalls).count("windows-ini") > 0);
+    const RunResult r = RunOnce(GetParam().file, fault, sweep::MayChange(phase, kCalls).count("windows-ini") > 0);
     ASSERT_EQ(r.failedName, clean_.names[(size_t)n - 1]) << "call " << n << " is another call than in the clean run";
     const std::string what = "call " + std::to_string(n) + " " + r.failedName;
     if (n == OpeningCall()) {
@@ -492,7 +365,7 @@ TEST_P(FaultSweep, EveryAllocationFailing) {
     const std::string phase = PhaseOf(n, kAllocs);
     Fault fault;
     fault.alloc = n;
-    const RunResult r = RunOnce(GetParam().file, fault, MayChange(phase, kAllocs).count("windows-ini") > 0);
+    const RunResult r = RunOnce(GetParam().file, fault, sweep::MayChange(phase, kAllocs).count("windows-ini") > 0);
     Expect(r, "allocation " + std::to_string(n), phase, kAllocs, false);
     if (HasFailure()) break;
   }
