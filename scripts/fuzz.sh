@@ -8,8 +8,8 @@
 #     (KRNH_FUZZ_VERIFY), then each target for SECONDS (default 60), side by side. Prints
 #     per target the executions and the coverage reached (libFuzzer's closing "DONE"
 #     line), writes one test result per target to build/fuzz/test-results for the
-#     summary, and fails when a target crashed, hung, leaked or broke one of its checks
-#     (the input is kept in build/fuzz/artifacts).
+#     summary, and fails when a target crashed, hung, leaked, broke one of its checks
+#     (the input is kept in build/fuzz/artifacts) or left its machine folder behind.
 #
 #   scripts/fuzz.sh --long HOURS [JOBS]
 #     The long campaign: all targets at once in fork mode for HOURS (fractions allowed),
@@ -92,6 +92,11 @@ short_run() {
       status=1
       line="fuzz $t: FAILED the seeds with the whole machine compared (exit ${verified[$t]}); log $out/logs/$t-verify.log"
       failure=$(failure_xml "seeds verified" "$out/logs/$t-verify.log")
+    elif [ "$rc" -eq 0 ] && [ -d "$machines/krnh-fuzz-${pids[$i]}" ]; then
+      status=1
+      rm -rf "${machines:?}/krnh-fuzz-${pids[$i]}"
+      line="fuzz $t: FAILED: the process ended and left its machine folder in $machines"
+      failure="<failure message=\"machine folder left\"></failure>"
     elif [ "$rc" -eq 0 ] && [ -n "$done_line" ]; then
       line="fuzz $t: ${runs:-?} executions in ${secs}s, cov ${cov:-?} ft ${ft:-?}, longest input $(longest "$t") bytes, no crash"
       failure=""
