@@ -14,6 +14,9 @@ PROVIDER ?= provider/kestrune.cmake
 PROVIDER_FILE := $(abspath $(PROVIDER))
 ## FUZZ_SECONDS=N seconds each fuzz target runs (default 60)
 FUZZ_SECONDS ?= 60
+## HOURS=N FUZZ_JOBS=N  make fuzz-long: hours (fractions allowed, default 1), fuzzing processes (default: the cores)
+HOURS ?= 1
+FUZZ_JOBS ?= $(shell nproc)
 ## SIGN_CERT=PATH SIGN_KEY=PATH  make dist signs NPKRNH.DLL and krnh.exe (Authenticode) first
 SIGN_CERT ?=
 SIGN_KEY ?=
@@ -24,7 +27,7 @@ PRESETS := host win32 sanitize fuzz
 BUILDS := $(PRESETS:%=build-%)
 RESULTS := $(PRESETS:%=build/%/test-results) build/sign-check/test-results
 
-.PHONY: help deps build $(BUILDS) wine-prefix test fuzz demo bench dist clean
+.PHONY: help deps build $(BUILDS) wine-prefix test fuzz fuzz-long demo bench dist clean
 
 ## make help        this list
 help:
@@ -68,6 +71,10 @@ test: build-host build-win32 build-sanitize build-fuzz wine-prefix
 ## make fuzz        the fuzz targets for FUZZ_SECONDS each (findings in build/fuzz/artifacts)
 fuzz: build-fuzz
 	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+## make fuzz-long   every fuzz target in fork mode on FUZZ_JOBS cores for HOURS: executions, coverage, crashes
+fuzz-long: build-fuzz
+	@bash scripts/fuzz.sh --long $(HOURS) $(FUZZ_JOBS)
 
 ## make demo        NPKRNH.DLL under Wine on a fresh machine with examples/signup.acf: what it changed
 demo:

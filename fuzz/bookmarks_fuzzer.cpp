@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzmachine::Fresh();
   const krnh::SampleMachine& sample = krnh::Sample();
   fuzzmachine::PutFile(sample.bookmarkFile, existing);
-  const hardening::Snapshot before = hardening::Capture();
-  const int files = hardening::OpenFiles();
+  const hardening::Snapshot before = fuzzmachine::FilesBelow(sample.favorites);
+  fuzzmachine::Start();
 
   BookmarkState state;
   LoadExistingBookmarks(state);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input);
 
   // Whatever appeared in Favorites is a folder or a shortcut to one of the file's URLs.
-  const hardening::Snapshot now = hardening::Capture();
+  const hardening::Snapshot now = fuzzmachine::FilesBelow(sample.favorites);
   for (const std::string& change : hardening::ChangesBelow(before, now, sample.favorites)) {
     Check(change[0] == '+', "Favorites entry changed or removed: " + change, input);
     std::string full = sample.favorites + "\\" + change.substr(1);
@@ -80,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (url.find('\r') == std::string::npos && bytes == "[InternetShortcut]\r\nURL=" + url + "\r\n") known = true;
     Check(known, "shortcut " + change + " holds \"" + hardening::Printable(bytes) + "\"", input);
   }
-  fuzzmachine::CheckMachine(before, files, input);
+  fuzzmachine::CheckMachine(input);
   return 0;
 }

@@ -43,6 +43,25 @@ cases = {
                   b"\nPOP3=" + b"q" * 130 + b"\nFOLDER=" + b"f" * 270 + b"\nBOOK=http://" + b"u" * 300 + b", " + b"n" * 260 +
                   b"\nBOOKEND=\n",
 }
+
+# Lines of 1, 5 and 20 KB: values far past their fields, a key after a long run of text,
+# bookmark names and URLs past the 260-character path, folders too long to make.
+def filler(n, seed):
+    return bytes(b"abcdefghijklmnopqrstuvwxyz0123456789-._/"[(i * 7 + seed) % 40] for i in range(n))
+
+KB = 1024
+long_lines = {
+    "lines-1k": b"".join(key.encode() + filler(KB, i) + b"\n" for i, key in enumerate(
+        ["MODE=", "NAME=", "LOGIN=", "PASSWORD=", "PRIMARY=", "SECONDARY=", "HOME=", "DOMAIN=", "SMTP=", "POP3=",
+         "NNTP=", "NextURL="])) + b"FOLDER=" + filler(KB, 12) + b"\nBOOK=http://" + filler(KB, 13) + b", " +
+        filler(KB, 14) + b"\nBOOKEND=\n",
+    "lines-5k": b"MODE=Add User\nLOGIN=" + filler(5 * KB, 1) + b"\nFOLDER=Kestrune\nBOOK=http://www.kestrune.net/" +
+        filler(5 * KB, 2) + b", Kestrune " + filler(5 * KB, 3) + b"\nBOOKEND=\n",
+    "lines-20k": filler(20 * KB, 4) + b"MODE=Configuration\nHOME=http://www.kestrune.net/" + filler(20 * KB, 5) +
+        b"\nPOP3=pop.kestrune.net\n",
+}
+cases.update(long_lines)
+
 signups = dict(examples)
 signups.update(cases)
 
@@ -61,6 +80,10 @@ bookmark_files = {
     # The sample folder's joined name in a title, and a NUL inside a line.
     "joined-name-in-title": BOOKMARKS + b"    <DT><A HREF=\"http://k/\">KestruneNetwork Home</A>\r\n",
     "nul-in-line": BOOKMARKS + b"    <DT><A HREF=\"http://k/\">Kestrune Home</A>\0Kestrune Support\r\n",
+    # The sample folder's name at the end of long lines, one of them unfinished.
+    "long-lines": BOOKMARKS + b"".join(b"    <DT><A HREF=\"http://" + filler(n, n) + b"/\">" + filler(n // 4, 1) +
+                                       b" KestruneNetwork</A>\r\n" for n in (KB, 5 * KB)) +
+                  b"<DT><H3>" + filler(20 * KB, 6) + b"Kestrune Home",
 }
 SEP = b"\n--acf--\n"
 
@@ -77,6 +100,7 @@ for name, data in bookmark_files.items():
 for bname, bdata in (("sample", BOOKMARKS), ("after-first-run", AFTER_FIRST_RUN)):
     for sname in ("signup", "repeats", "two-folders", "hostile-names", "crlf", "cancel-with-bookmarks", "long-lines"):
         write("bookmarks", f"{bname}+{sname}", bdata + SEP + signups[sname])
+write("bookmarks", "long-lines+lines-5k", bookmark_files["long-lines"] + SEP + signups["lines-5k"])
 
 # The index against the plain search: lines, 0xFF, names separated by 0x01; a 0x01 among
 # the lines ends one without its newline.
@@ -90,6 +114,8 @@ index_seeds = {
     "repeats-and-cr": b"same\nsame\nsa\rme\r\n\xff" + N.join([b"same", b"a\rm", b"me\r", b"sane"]),
     "high-bytes": b"Caf\xe9 \xfe\xfd\n\xff" + N.join([b"\xe9 \xfe", b"\xe9 \xfd"]),
     "near-misses": b"site 1000\nsite 0001\nsite 10\n\xff" + N.join([b"site 10001", b"site 100", b"site 1001"]),
+    "lines-1k-5k-20k": b"\n".join(filler(n, n) for n in (KB, 5 * KB, 20 * KB)) + N + filler(300, 9) + b"\xff" +
+                       N.join([filler(KB, KB)[-40:] + filler(5 * KB, 5 * KB)[:40], filler(20 * KB, 20 * KB)[9000:9400]]),
 }
 for name, data in index_seeds.items():
     write("index", name, data)

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
-  const hardening::Snapshot before = hardening::Capture();
-  const int files = hardening::OpenFiles();
+  fuzzmachine::Start();
 
   ConfigSettings settings;
   Check(ReadAutoConfigFile(fuzzmachine::DeliveredPath(), settings, bookmarks), "the file was not read", input);
@@ -60,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hardening::Printable(expected, 2000) + "\"",
         input);
 
-  fuzzmachine::CheckMachine(before, files, input);
+  fuzzmachine::CheckMachine(input);
   return 0;
 }

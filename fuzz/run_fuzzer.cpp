@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string iniBefore, bookmarksBefore;
   fuzzmachine::GetFile(sample.hostIni, &iniBefore);
   fuzzmachine::GetFile(sample.bookmarkFile, &bookmarksBefore);
-  const hardening::Snapshot before = hardening::Capture();
-  const int files = hardening::OpenFiles();
+  fuzzmachine::Start();
 
   NPP_t instance = {};
   ApplyAutoConfigFile(&instance, fuzzmachine::DeliveredPath());
@@ -63,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!applied) {
     hardening::Targets deliveredOnly;
     deliveredOnly.files = {fuzzmachine::DeliveredPath()};
-    const std::vector<std::string> changed = hardening::StrayChanges(before, hardening::Capture(), deliveredOnly);
+    const std::vector<std::string> changed = fuzzmachine::StrayChanges(deliveredOnly);
     Check(changed.empty(), "no line was applied, yet " + (changed.empty() ? std::string() : changed.front()), input);
   }
 
@@ -134,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hardening::Printable(expected, 2000) + "\"",
         input);
 
-  fuzzmachine::CheckMachine(before, files, input);
   DestroyWindow(browser);
+  fuzzmachine::CheckMachine(input);
   return 0;
 }

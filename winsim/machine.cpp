@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "winsim/internal.h"
+#include "winsim/registry_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,22 @@ long g_streamFailAt = 0;
 std::vector<std::string> g_streamCallNames;
 
 const char kWindowsDir[] = "C:\\WINDOWS";
+
+// What a machine starts with besides its registry and its drive folders.
+void StartAfresh() {
+  g_lastError = 0;
+  g_calls = 0;
+  g_failAt = 0;
+  g_callNames.clear();
+  g_callNames.shrink_to_fit();
+  g_streamCalls = 0;
+  g_streamFailAt = 0;
+  g_streamCallNames.clear();
+  g_streamCallNames.shrink_to_fit();
+  detail::ResetWindows();
+  detail::ResetModules();
+  detail::ResetFiles();
+}
 
 }  // namespace
 
@@ -65,18 +82,13 @@ void Reset(const std::string& rootDir) {
   }
   fs::create_directories(root / "c" / "WINDOWS", ec);
 
-  g_lastError = 0;
-  g_calls = 0;
-  g_failAt = 0;
-  g_callNames.clear();
-  g_callNames.shrink_to_fit();
-  g_streamCalls = 0;
-  g_streamFailAt = 0;
-  g_streamCallNames.clear();
+  StartAfresh();
   detail::ResetRegistry();
-  detail::ResetWindows();
-  detail::ResetModules();
-  detail::ResetFiles();
+}
+
+void Restart(const KeptRegistry& registry) {
+  StartAfresh();
+  detail::RestoreRegistry(registry);
 }
 
 const std::string& Root() { return g_root; }

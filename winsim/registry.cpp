@@ -34,6 +34,51 @@ std::set<std::pair<int, std::string>> g_denyFull;
 std::set<std::pair<int, std::string>> g_refuseWrites;
 bool g_refuseBelowUsers = false;
 
+// What changed since the machine started, by upper-case full name: the name as created,
+// and whether a value was set or removed (a key only made can lie on the way to another).
+std::map<std::string, KeyChange> g_changes;
+
+std::string FullName(const RegKey* key) {
+  std::string name;
+  for (; key; key = key->parent) name = name.empty() ? key->name : key->name + "\\" + name;
+  return name;
+}
+
+void NoteChange(const RegKey* key, bool values) {
+  const std::string name = FullName(key);
+  KeyChange& change = g_changes.emplace(Upper(name), KeyChange{name, false}).first->second;
+  change.valuesChanged |= values;
+}
+
+std::shared_ptr<RegKey> CopyTree(const RegKey& from, RegKey* parent) {
+  auto to = std::make_shared<RegKey>();
+  to->name = from.name;
+  to->parent = parent;
+  to->root = from.root;
+  to->values = from.values;
+  for (const auto& child : from.children) to->children[child.first] = CopyTree(*child.second, to.get());
+  return to;
+}
+
+// The kept registry the machine's is an unchanged copy of, if any.
+unsigned long g_copyOf = 0;
+unsigned long g_lastKept = 0;
+
+void DropHandlesAndSwitches() {
+  // Handles still open belong to the old machine; dropping them frees its keys.
+  g_handles.clear();
+  g_denyFull.clear();
+  g_refuseWrites.clear();
+  g_refuseBelowUsers = false;
+}
+
+void ClearRegistry() {
+  DropHandlesAndSwitches();
+  for (int i = 0; i < kRootCount; ++i)
+    if (g_roots[i]) DeleteKey(g_roots[i].get());
+  g_copyOf = 0;
+}
+
 void MarkDeleted(RegKey* key) {
   key->deleted = true;
   key->parent = nullptr;
@@ -206,6 +251,7 @@ RegKey* AddChild(RegKey* key, const std::string& name) {
   child->parent = key;
   RegKey* raw = child.get();
   key->children[Upper(name)] = std::move(child);
+  NoteChange(raw, false);
   return raw;
 }
 
@@ -216,6 +262,7 @@ RegValue* FindValue(RegKey* key, const std::string& name) {
 }
 
 void SetValue(RegKey* key, const std::string& name, DWORD type, const std::string& data) {
+  NoteChange(key, true);
   if (RegValue* v = FindValue(key, name)) {
     v->type = type;
     v->data = data;
@@ -227,6 +274,7 @@ void SetValue(RegKey* key, const std::string& name, DWORD type, const std::strin
 bool DeleteValue(RegKey* key, const std::string& name) {
   for (size_t i = 0; i < key->values.size(); ++i) {
     if (SameName(key->values[i].name, name)) {
+      NoteChange(key, true);
       key->values.erase(key->values.begin() + (long)i);
       return true;
     }
@@ -235,6 +283,7 @@ bool DeleteValue(RegKey* key, const std::string& name) {
 }
 
 void DeleteKey(RegKey* key) {
+  NoteChange(key, true);
   if (key->root >= 0) {
     // A root stays; only what is in it goes.
     for (auto& child : key->children) MarkDeleted(child.second.get());
@@ -249,17 +298,25 @@ void DeleteKey(RegKey* key) {
 }
 
 void ResetRegistry() {
-  // Handles still open belong to the old machine; dropping them frees its keys.
-  g_handles.clear();
+  ClearRegistry();
   for (int i = 0; i < kRootCount; ++i) {
-    if (g_roots[i]) DeleteKey(g_roots[i].get());
     g_roots[i] = std::make_shared<RegKey>();
     g_roots[i]->name = kRootNames[i];
     g_roots[i]->root = i;
   }
-  g_denyFull.clear();
-  g_refuseWrites.clear();
-  g_refuseBelowUsers = false;
+  g_changes.clear();
+}
+
+void RestoreRegistry(const KeptRegistry& kept) {
+  // Nothing changed since the copy was made: it still is one.
+  if (g_copyOf == kept.id && g_changes.empty()) {
+    DropHandlesAndSwitches();
+    return;
+  }
+  ClearRegistry();
+  for (int i = 0; i < kRootCount; ++i) g_roots[i] = CopyTree(*kept.roots[i], nullptr);
+  g_copyOf = kept.id;
+  g_changes.clear();
 }
 
 }  // namespace detail
@@ -271,6 +328,19 @@ void RefuseWrites(HKEY root, const char* path) { detail::g_refuseWrites.insert(d
 void RefuseCreateBelowUsersRoot(bool refuse) { detail::g_refuseBelowUsers = refuse; }
 
 int OpenKeyHandles() { return (int)detail::g_handles.size(); }
+
+std::shared_ptr<const KeptRegistry> KeepRegistry() {
+  auto kept = std::make_shared<KeptRegistry>();
+  kept->id = ++detail::g_lastKept;
+  for (int i = 0; i < detail::kRootCount; ++i) kept->roots[i] = detail::CopyTree(*detail::g_roots[i], nullptr);
+  return kept;
+}
+
+std::vector<KeyChange> ChangedKeys() {
+  std::vector<KeyChange> out;
+  for (const auto& change : detail::g_changes) out.push_back(change.second);
+  return out;
+}
 
 }  // namespace winsim
 
@@ -421,6 +491,7 @@ LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
     // Everything below the key goes; the key itself stays.
     if (DeniesFull(base.get())) return ERROR_ACCESS_DENIED;
     while (!base->children.empty()) DeleteKey(base->children.begin()->second.get());
+    if (!base->values.empty()) NoteChange(base.get(), true);
     base->values.clear();
     return ERROR_SUCCESS;
   }

@@ -29,6 +29,19 @@ struct RegKey {
 
 enum { kRootCount = 7, kPerformanceRoot = 4 };
 
+}  // namespace detail
+
+// A registry kept apart from the machine: its roots and everything below them.
+struct KeptRegistry {
+  unsigned long id;
+  std::shared_ptr<detail::RegKey> roots[detail::kRootCount];
+};
+
+namespace detail {
+
+// The machine's registry becomes a copy of a kept one; handles and switches are dropped.
+void RestoreRegistry(const KeptRegistry& kept);
+
 // The predefined key of an index (0 HKEY_CLASSES_ROOT ... 6 HKEY_DYN_DATA), its name.
 HKEY RootHandle(int index);
 const char* RootName(int index);

@@ -2,6 +2,7 @@
 // this header; tests and tools use it to set a machine up, make faults and look inside.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,24 @@ const std::string& Root();
 // A relative path is taken from C:\ ; empty when the path cannot be mapped (another drive
 // that does not exist, a device name, a UNC path).
 std::string HostPath(const char* windowsPath);
+
+// ---- Restarting one machine --------------------------------------------------------
+// For a caller that brings the same machine back many times (the fuzzers), cheaper than
+// Reset and a new set-up. The registry as it stands, kept in memory:
+struct KeptRegistry;
+std::shared_ptr<const KeptRegistry> KeepRegistry();
+// The machine started again on its root: the registry a copy of the kept one, windows,
+// queue, modules, message boxes, faults and counters afresh as after Reset. The drive
+// folders are left as they are: the caller puts back what it changed.
+void Restart(const KeptRegistry& registry);
+// Each key changed since the last Reset or Restart, once, by its full name as created
+// ("HKEY_CURRENT_USER\\Software\\X"): made, given or stripped of a value, or deleted
+// with what is below it. `valuesChanged` is false for a key that was only made.
+struct KeyChange {
+  std::string name;
+  bool valuesChanged;
+};
+std::vector<KeyChange> ChangedKeys();
 
 // ---- The module's stdio files -----------------------------------------------------
 // What platform/files_host.cpp needs to open, make and remove files by Windows path on
