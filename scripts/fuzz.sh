@@ -46,7 +46,7 @@ start() {
 field() { echo "$1" | sed -n "s/.* $2: \([0-9]*\).*/\1/p"; }
 
 # The longest input a target's runs have kept in its corpus, in bytes.
-longest() { find "$out/corpus/$1" -type f -printf '%s\n' | sort -n | tail -1; }
+longest() { find "$out/corpus/$1" -type f -printf '%s\n' | sort -n | tail -1 | grep . || echo 0; }
 
 # A test result's failure: the message and the first lines of the log that say what failed.
 failure_xml() {
