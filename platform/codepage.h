@@ -17,6 +17,21 @@ const unsigned short kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
 
 inline unsigned CodePoint(unsigned char c) { return (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : c; }
 
+// A byte as file names compare it: letters folded to small ones over the whole code page,
+// so "\xDC" (Ü) and "\xFC" (ü) name the same file, as on Windows.
+inline char FoldCase(char ch) {
+  unsigned char c = (unsigned char)ch;
+  if (c >= 'A' && c <= 'Z') return (char)(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return (char)(c + 32);  // À-Þ, not ×
+  switch (c) {
+    case 0x8A: return (char)0x9A;  // Š
+    case 0x8C: return (char)0x9C;  // Œ
+    case 0x8E: return (char)0x9E;  // Ž
+    case 0x9F: return (char)0xFF;  // Ÿ
+    default: return ch;
+  }
+}
+
 // The code page's byte for a code point; false when it has none.
 inline bool ByteOf(unsigned cp, unsigned char* out) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {

@@ -125,6 +125,29 @@ crash_cause() {
     grep -m1 -E 'CHECK FAILED|SUMMARY: |ERROR: libFuzzer' | sed 's/^==[0-9]*== *//'
 }
 
+# Every process below PID, deepest first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+
+# Ctrl-C or kill: the fork-mode parents do not stop on a signal. They are frozen first so
+# they start no new job, then they and their jobs are killed, and the jobs' machine
+# folders removed; what ran is still summed.
+stop_early() {
+  local p kids=()
+  echo "fuzz-long: stopped early; summing what ran"
+  stopped=1
+  kill -STOP "${pids[@]}" 2>/dev/null
+  for p in "${pids[@]}"; do kids+=($(descendants "$p")); done
+  kill -KILL "${pids[@]}" "${kids[@]}" 2>/dev/null
+  sleep 1
+  for p in "${kids[@]}"; do rm -rf "${machines:?}/krnh-fuzz-$p"; done
+}
+
 long_run() {
   local hours=$1 jobs=$2 secs i t n pids=() order=(run bookmarks reader make index) count=${#targets[@]}
   secs=$(awk -v h="$hours" 'BEGIN { if (h !~ /^([0-9]+\.?[0-9]*|\.[0-9]+)$/ || h <= 0) exit 1; s = int(h * 3600 + 0.5); print (s < 1 ? 1 : s) }') ||
@@ -139,19 +162,25 @@ long_run() {
     n=$((jobs / count + (i < jobs % count ? 1 : 0)))
     forks[${order[$i]}]=$((n < 1 ? 1 : n))
   done
-  local started=$out/logs/long-started
+  local started=$out/logs/long-started begun=$SECONDS stopped=0
   touch "$started"
   echo "fuzz-long: ${secs}s, jobs$(for t in "${targets[@]}"; do printf ' %s %s' "$t" "${forks[$t]}"; done), machines in $machines"
   for t in "${targets[@]}"; do
     start "$t" "long-$t" -fork="${forks[$t]}" -ignore_crashes=1 -max_total_time="$secs"
     pids+=($!)
   done
+  # Stopped early (Ctrl-C, kill): the targets are stopped and the figures so far still summed.
+  trap 'stop_early' INT TERM
   local total=0 crashes=0 status line runs cov ft corp o to c took
   : >"$out/fuzz-long-summary.txt"
   for i in "${!targets[@]}"; do
     t=${targets[$i]}
-    wait "${pids[$i]}"
-    status=$?
+    # A trapped signal ends the wait early; wait again until the target has gone.
+    while :; do
+      wait "${pids[$i]}"
+      status=$?
+      kill -0 "${pids[$i]}" 2>/dev/null || break
+    done
     # The last status line: "#N: cov: C ft: F corp: K exec/s E oom/timeout/crash: O/T/C time: Ss job: J ..."
     line=$(grep -E '^#[0-9]+: cov: ' "$out/logs/long-$t.log" | tail -1)
     runs=$(echo "$line" | sed -n 's/^#\([0-9]*\):.*/\1/p')
@@ -159,7 +188,7 @@ long_run() {
     ft=$(field "$line" ft)
     corp=$(field "$line" corp)
     IFS=/ read -r o to c <<<"$(echo "$line" | sed -n 's|.* oom/timeout/crash: \([0-9/]*\).*|\1|p')"
-    took=$(sed -n 's/^INFO: exiting: .* time: \([0-9]*\)s.*/\1/p' "$out/logs/long-$t.log" | tail -1)
+    took=$(field "$line" time)
     took=${took:-$secs}
     runs=${runs:-0}
     total=$((total + runs))
@@ -169,7 +198,8 @@ long_run() {
       "longest input $(longest "$t") bytes," \
       "crash/timeout/oom ${c:-?}/${to:-?}/${o:-?} (exit $status)" | tee -a "$out/fuzz-long-summary.txt"
   done
-  echo "fuzz-long total: $total executions in ${secs}s, $crashes crashes, timeouts and out-of-memory" |
+  trap - INT TERM
+  echo "fuzz-long total: $total executions in $((SECONDS - begun))s, $crashes crashes, timeouts and out-of-memory" |
     tee -a "$out/fuzz-long-summary.txt"
 
   # Every input kept for a crash, hang or memory exhaustion since the start, with what it
@@ -190,7 +220,9 @@ long_run() {
   for folder in "$machines"/krnh-fuzz-*; do
     [ -d "$folder" ] && [ "$folder" -nt "$started" ] && ! kill -0 "${folder##*-}" 2>/dev/null && left=$((left + 1))
   done
+  for i in "${pids[@]}"; do rm -rf "$machines/libFuzzerTemp.FuzzWithFork$i.dir"; done
   echo "fuzz-long: $found inputs kept; machine folders left in $machines: $left" | tee -a "$out/fuzz-long-summary.txt"
+  [ "$stopped" -eq 0 ] || return 130
   [ "$found" -eq 0 ] && [ "$crashes" -eq 0 ]
 }
 

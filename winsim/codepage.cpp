@@ -9,18 +9,7 @@ namespace detail {
 using codepage1252::ByteOf;
 using codepage1252::CodePoint;
 
-char Fold(char ch) {
-  unsigned char c = (unsigned char)ch;
-  if (c >= 'A' && c <= 'Z') return (char)(c + 32);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return (char)(c + 32);  // À-Þ, not ×
-  switch (c) {
-    case 0x8A: return (char)0x9A;  // Š
-    case 0x8C: return (char)0x9C;  // Œ
-    case 0x8E: return (char)0x9E;  // Ž
-    case 0x9F: return (char)0xFF;  // Ÿ
-    default: return ch;
-  }
-}
+char Fold(char ch) { return codepage1252::FoldCase(ch); }
 
 char UpperOf(char ch) {
   unsigned char c = (unsigned char)ch;

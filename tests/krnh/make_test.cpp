@@ -83,6 +83,12 @@ const std::vector<MakeCase> kCases = {
      kWritten, ""},
     {"SameShortcutNameInAnotherCase", Record({}, Folders({{"F", {{"http://x/", "Home"}, {"http://y/", "HOME"}}}})),
      kRefused, "bookmarks[0].links[1].name"},
+    // Windows matches names without case beyond ASCII too: one shortcut file for both.
+    {"SameShortcutNameInAnotherCaseBeyondAscii",
+     Record({}, Folders({{"\u20ACuro", {{"http://x/", "J\u00FCrgen"}}}, {"\u20ACURO", {{"http://y/", "J\u00DCRGEN"}}}})),
+     kRefused, "bookmarks[1].links[0].name"},
+    {"SignsBesideTheLettersStayApart", Record({}, Folders({{"F", {{"http://x/", "\u00D7"}, {"http://y/", "\u00F7"}}}})),
+     kWritten, ""},
     {"ShortcutPathTooLong", Record({}, Folders({{"F", {{"http://x/", std::string(240, 'n')}}}})), kRefused,
      "bookmarks[0].links[0].name"},
     {"CancelWithBookmarks", {{{kKeyMode, "Cancel"}}, Folders({{"Kestrune", {{"http://www.kestrune.net/", "Home"}}}})},

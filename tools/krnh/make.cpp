@@ -6,6 +6,7 @@
 #include "config/config_keys.h"
 #include "krnh/fields.h"
 #include "krnh/reader.h"
+#include "platform/codepage.h"
 #include "support/cp1252.h"
 #include "support/sample_machine.h"
 
@@ -19,9 +20,9 @@ const std::vector<int> kRecordKeys = {kKeyMode,   kKeyLogin,  kKeyPassword, kKey
 
 const char kLineEnd[] = "\r\n";
 
+// A path as Windows matches file names: without case over the whole code page.
 std::string Folded(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  for (char& c : s) c = codepage1252::FoldCase(c);
   return s;
 }
 
