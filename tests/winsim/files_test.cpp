@@ -54,6 +54,25 @@ TEST_F(FilesTest, ExistingNamesAreFoundWhateverTheirCase) {
   EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
 }
 
+TEST_F(FilesTest, CaseTwinsOfCodePage1252) {
+  // Which bytes name one file: the letters beyond ASCII with a twin in the code page, and
+  // the signs among them that have none.
+  struct Pair {
+    const char* a;
+    const char* b;
+    bool same;
+  } pairs[] = {{"\xDC", "\xFC", true},  {"\x8A", "\x9A", true},  {"\x8C", "\x9C", true},
+               {"\x8E", "\x9E", true},  {"\x9F", "\xFF", true},  {"\xC0", "\xE0", true},
+               {"\xDE", "\xFE", true},  {"\xD7", "\xF7", false}, {"\xDF", "ss", false},
+               {"\xB5", "\xDF", false}, {"\x83", "\x9F", false}};
+  for (const Pair& p : pairs) {
+    const std::string a = In(std::string("J") + p.a + "rgen.url"), b = In(std::string("J") + p.b + "rgen.url");
+    ASSERT_TRUE(Write(a, "wb", "a")) << p.a;
+    EXPECT_EQ(p.same, Bytes(b) == "a") << p.a << " and " << p.b;
+    ASSERT_EQ(0, RemoveFile(a.c_str()));
+  }
+}
+
 TEST_F(FilesTest, NamesInCodePage1252) {
   // ANSI names are code page 1252: "\xE9" is "é", and the UTF-8 bytes of "é" are "Ã©".
   ASSERT_EQ(1252u, GetACP());
