@@ -125,6 +125,9 @@ crash_cause() {
     grep -m1 -E 'CHECK FAILED|SUMMARY: |ERROR: libFuzzer' | sed 's/^==[0-9]*== *//'
 }
 
+# Whether process PID has ended (a zombie has: it writes nothing more).
+gone() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+
 # Every process below PID, deepest first.
 descendants() {
   local child
@@ -134,9 +137,9 @@ descendants() {
   done
 }
 
-# Ctrl-C or kill: the fork-mode parents do not stop on a signal. They are frozen first so
-# they start no new job, then they and their jobs are killed, and the jobs' machine
-# folders removed; what ran is still summed.
+# Ctrl-C or kill: the fork-mode parents are frozen first so they start no new job, then
+# they and their jobs are killed, and the jobs' machine folders removed (a job the signal
+# reached first had no chance to); what ran is still summed.
 stop_early() {
   local p kids=()
   echo "fuzz-long: stopped early; summing what ran"
@@ -146,6 +149,10 @@ stop_early() {
   kill -KILL "${pids[@]}" "${kids[@]}" 2>/dev/null
   sleep 1
   for p in "${kids[@]}"; do rm -rf "${machines:?}/krnh-fuzz-$p"; done
+  local folder
+  for folder in "$machines"/krnh-fuzz-*; do
+    [ -d "$folder" ] && [ "$folder" -nt "$started" ] && gone "${folder##*-}" && rm -rf "$folder"
+  done
 }
 
 long_run() {
@@ -218,7 +225,7 @@ long_run() {
   # Machine folders of fuzzing processes that have ended (those still running are others').
   local left=0 folder
   for folder in "$machines"/krnh-fuzz-*; do
-    [ -d "$folder" ] && [ "$folder" -nt "$started" ] && ! kill -0 "${folder##*-}" 2>/dev/null && left=$((left + 1))
+    [ -d "$folder" ] && [ "$folder" -nt "$started" ] && gone "${folder##*-}" && left=$((left + 1))
   done
   for i in "${pids[@]}"; do rm -rf "$machines/libFuzzerTemp.FuzzWithFork$i.dir"; done
   echo "fuzz-long: $found inputs kept; machine folders left in $machines: $left" | tee -a "$out/fuzz-long-summary.txt"
