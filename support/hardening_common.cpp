@@ -23,6 +23,22 @@ std::string KeyName(HKEY root, const std::string& path) {
   return Upper(name);
 }
 
+// Calls FN(name, was, now) for each name in either map whose entry differs; was or now is
+// null where the name is missing.
+template <class Map, class Fn>
+void EachChange(const Map& before, const Map& after, Fn fn) {
+  std::set<std::string> names;
+  for (const auto& e : before) names.insert(e.first);
+  for (const auto& e : after) names.insert(e.first);
+  for (const std::string& n : names) {
+    auto b = before.find(n), a = after.find(n);
+    const typename Map::mapped_type* was = b == before.end() ? nullptr : &b->second;
+    const typename Map::mapped_type* now = a == after.end() ? nullptr : &a->second;
+    if (was && now && *was == *now) continue;
+    fn(n, was, now);
+  }
+}
+
 }  // namespace
 
 Targets SampleTargets(const std::vector<std::string>& extraFiles) { return TargetsOf(krnh::Sample(), extraFiles); }
@@ -50,16 +66,9 @@ std::vector<std::string> StrayChanges(const Snapshot& before, const Snapshot& af
       if (Below(p, d)) return true;
     return false;
   };
-  std::set<std::string> paths;
-  for (const auto& f : before.files) paths.insert(f.first);
-  for (const auto& f : after.files) paths.insert(f.first);
-  for (const std::string& p : paths) {
-    auto b = before.files.find(p), a = after.files.find(p);
-    const bool inB = b != before.files.end(), inA = a != after.files.end();
-    if (inB && inA && b->second == a->second) continue;
-    if (fileAllowed(p)) continue;
-    out.push_back(std::string(!inB ? "file created: " : !inA ? "file removed: " : "file changed: ") + p);
-  }
+  EachChange(before.files, after.files, [&](const std::string& p, const std::string* was, const std::string* now) {
+    if (!fileAllowed(p)) out.push_back(std::string(!was ? "file created: " : !now ? "file removed: " : "file changed: ") + p);
+  });
 
   auto keyAllowed = [&](const std::string& k) {
     for (const std::string& t : keys)
@@ -72,35 +81,21 @@ std::vector<std::string> StrayChanges(const Snapshot& before, const Snapshot& af
       if (Below(t, k)) return true;
     return false;
   };
-  std::set<std::string> names;
-  for (const auto& k : before.keys) names.insert(k.first);
-  for (const auto& k : after.keys) names.insert(k.first);
-  for (const std::string& k : names) {
-    auto b = before.keys.find(k), a = after.keys.find(k);
-    const bool inB = b != before.keys.end(), inA = a != after.keys.end();
-    if (inB && inA && b->second == a->second) continue;
-    if (keyAllowed(k)) continue;
-    if (onTheWay(k) && (!inB || b->second.empty()) && (!inA || a->second.empty())) continue;
-    std::string what = !inB ? "key created: " : !inA ? "key removed: " : "values changed: ";
-    out.push_back(what + Printable(k));
-  }
+  using Values = std::set<std::string>;
+  EachChange(before.keys, after.keys, [&](const std::string& k, const Values* was, const Values* now) {
+    if (keyAllowed(k)) return;
+    if (onTheWay(k) && (!was || was->empty()) && (!now || now->empty())) return;
+    out.push_back(std::string(!was ? "key created: " : !now ? "key removed: " : "values changed: ") + Printable(k));
+  });
   return out;
 }
 
 std::vector<std::string> ChangesBelow(const Snapshot& before, const Snapshot& after, const std::string& folder) {
   const std::string dir = Upper(folder);
-  std::set<std::string> paths;
-  for (const auto& f : before.files)
-    if (Below(f.first, dir)) paths.insert(f.first);
-  for (const auto& f : after.files)
-    if (Below(f.first, dir)) paths.insert(f.first);
   std::vector<std::string> out;
-  for (const std::string& p : paths) {
-    auto b = before.files.find(p), a = after.files.find(p);
-    const bool inB = b != before.files.end(), inA = a != after.files.end();
-    if (inB && inA && b->second == a->second) continue;
-    out.push_back(std::string(!inB ? "+" : !inA ? "-" : "*") + p.substr(dir.size() + 1));
-  }
+  EachChange(before.files, after.files, [&](const std::string& p, const std::string* was, const std::string* now) {
+    if (Below(p, dir)) out.push_back(std::string(!was ? "+" : !now ? "-" : "*") + p.substr(dir.size() + 1));
+  });
   return out;
 }
 
