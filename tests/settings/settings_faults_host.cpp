@@ -41,15 +41,19 @@ ConfigSettings Account() {
 
 enum Fault { kRefuseWrites, kDenyFullAccess };
 
+void Break(Fault fault, HKEY root, const char* path) {
+  if (fault == kRefuseWrites)
+    winsim::RefuseWrites(root, path);
+  else
+    winsim::DenyFullAccess(root, path);
+}
+
 class WriterFaults : public ::testing::TestWithParam<Fault> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kKey, "Value", "before"));
     ASSERT_TRUE(Machine::CreateKey(HKEY_CURRENT_USER, kOtherKey));
-    if (GetParam() == kRefuseWrites)
-      winsim::RefuseWrites(HKEY_CURRENT_USER, kKey);
-    else
-      winsim::DenyFullAccess(HKEY_CURRENT_USER, kKey);
+    Break(GetParam(), HKEY_CURRENT_USER, kKey);
   }
   Machine machine_;
 };
@@ -79,12 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WriterFaults, ::testing::Values(kRefuseWrites, 
 
 class SettingsFaults : public ::testing::TestWithParam<Fault> {
  protected:
-  void Break(HKEY root, const char* path) {
-    if (GetParam() == kRefuseWrites)
-      winsim::RefuseWrites(root, path);
-    else
-      winsim::DenyFullAccess(root, path);
-  }
+  void Break(HKEY root, const char* path) { ::Break(GetParam(), root, path); }
   Machine machine_;
 };
 
