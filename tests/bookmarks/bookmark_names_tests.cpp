@@ -1,30 +1,18 @@
 // Names from the delivered file never reach outside Favorites, nor a device.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bookmark_fixture.h"
+#include "support/hardening.h"
 
 namespace bmtest {
 namespace {
 
 using Tree = std::vector<std::string>;
 
-std::string Printable(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += (char)c;
-    }
-  }
-  if (out.size() > 40) out = out.substr(0, 40) + "...(" + std::to_string(s.size()) + ")";
-  return out;
-}
+// Long names cut short in the case lists.
+std::string Printable(const std::string& s) { return hardening::Printable(s, 40); }
 
 struct NameCase {
   std::string name;
