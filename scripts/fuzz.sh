@@ -16,7 +16,8 @@
 #     JOBS fuzzing processes in all (default: the machine's cores). A crash does not stop
 #     it. Prints per target and in total the executions, executions per second, coverage,
 #     the longest input in the corpus and every crash with its input and the command that
-#     reproduces it; fails when there was a crash.
+#     reproduces it; fails when there was a crash. Stopped early (Ctrl-C, a kill), it still
+#     prints the figures so far and exits 130.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
@@ -148,7 +149,6 @@ stop_early() {
   for p in "${pids[@]}"; do kids+=($(descendants "$p")); done
   kill -KILL "${pids[@]}" "${kids[@]}" 2>/dev/null
   sleep 1
-  for p in "${kids[@]}"; do rm -rf "${machines:?}/krnh-fuzz-$p"; done
   local folder
   for folder in "$machines"/krnh-fuzz-*; do
     [ -d "$folder" ] && [ "$folder" -nt "$started" ] && gone "${folder##*-}" && rm -rf "$folder"
