@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
+#include "support/hardening_host.h"
 #include "support/sample_machine.h"
 #include "winsim/winsim.h"
 
@@ -326,24 +325,15 @@ std::vector<std::string> StrayChanges(const hardening::Targets& targets) {
 
 hardening::Snapshot FilesBelow(const std::string& windowsFolder) {
   hardening::Snapshot s;
-  const fs::path host = winsim::HostPath(windowsFolder.c_str());
   const std::string folder = Upper(windowsFolder);
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(host, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    std::string name = folder;
-    for (const auto& part : it->path().lexically_relative(host)) name += "\\" + Upper(part.string());
-    if (it->is_symlink(ec)) {
-      s.files[name] = "<link>";
-    } else if (it->is_directory(ec)) {
-      s.files[name] = "<dir>";
-    } else {
-      std::ifstream in(it->path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      s.files[name] = bytes.str();
-    }
-  }
+  hardening::ReadHostTree(
+      winsim::HostPath(windowsFolder.c_str()),
+      [&](const fs::path& relative) {
+        std::string name = folder;
+        for (const auto& part : relative) name += "\\" + Upper(part.string());
+        return name;
+      },
+      &s.files);
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/hardening.h"
+#include "support/hardening_host.h"
 #include "winsim/winsim.h"
 
 namespace hardening {
@@ -48,24 +49,30 @@ void ParseRegistryText(const std::string& text, std::map<std::string, std::set<s
 
 }  // namespace
 
-Snapshot Capture() {
-  Snapshot s;
+void ReadHostTree(const std::filesystem::path& root,
+                  const std::function<std::string(const std::filesystem::path&)>& nameOf,
+                  std::map<std::string, std::string>* files) {
   namespace fs = std::filesystem;
-  const fs::path root = winsim::Root();
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    const fs::path rel = it->path().lexically_relative(root);
-    const std::string name = WindowsName(rel);
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      s.files[name] = "<dir>";
+    const std::string name = nameOf(it->path().lexically_relative(root));
+    if (it->is_symlink(ec)) {
+      (*files)[name] = "<link>";
+    } else if (it->is_directory(ec)) {
+      (*files)[name] = "<dir>";
     } else {
       std::ifstream in(it->path(), std::ios::binary);
       std::ostringstream bytes;
       bytes << in.rdbuf();
-      s.files[name] = it->is_symlink(ec) ? "<link>" : bytes.str();
+      (*files)[name] = bytes.str();
     }
   }
+}
+
+Snapshot Capture() {
+  Snapshot s;
+  ReadHostTree(winsim::Root(), WindowsName, &s.files);
   ParseRegistryText(winsim::RegistryText(), &s.keys);
   return s;
 }
