@@ -9,8 +9,6 @@ using namespace settingstest;
 
 const char kUserProfileKey[] = "RemoteAccess";
 const char kDefaultProfileKey[] = ".Default\\RemoteAccess";
-const char kAutodialKey[] = "System\\CurrentControlSet\\Services\\Winsock\\Autodial";
-const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 class Autodial : public ::testing::Test {
  protected:

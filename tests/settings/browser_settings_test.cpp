@@ -12,17 +12,6 @@ namespace {
 
 using namespace settingstest;
 
-const char kIeMain[] = "Software\\Microsoft\\Internet Explorer\\Main";
-const char kIeSecurity[] = "Software\\Microsoft\\Internet Explorer\\Security";
-const char kNavMain[] = "Software\\Netscape\\Netscape Navigator\\Main";
-const char kNavMail[] = "Software\\Netscape\\Netscape Navigator\\Mail";
-const char kNavUser[] = "Software\\Netscape\\Netscape Navigator\\User";
-const char kNavServices[] = "Software\\Netscape\\Netscape Navigator\\Services";
-const char kImn[] = "Software\\Microsoft\\Internet Mail and News";
-const char kImnMail[] = "Software\\Microsoft\\Internet Mail and News\\Mail";
-const char kImnPop3[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\POP3";
-const char kImnSmtp[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\SMTP";
-const char kImnNews[] = "Software\\Microsoft\\Internet Mail and News\\News";
 const std::string kProviderPop3Key = std::string(kImnPop3) + "\\" + ProviderPop3Host;
 
 const char kPassword[] = "s3cret pw";

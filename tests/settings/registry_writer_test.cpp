@@ -11,7 +11,6 @@ namespace {
 
 using namespace settingstest;
 
-const char kKey[] = "Software\\KrnhTest\\Writer";
 
 class RegistryWriter : public ::testing::Test {
  protected:

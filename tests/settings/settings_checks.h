@@ -18,6 +18,24 @@ namespace settingstest {
 
 using krnhtest::Machine;
 
+// The keys the settings steps write, below HKEY_CURRENT_USER, HKEY_USERS\.Default or
+// HKEY_LOCAL_MACHINE.
+const char kIeMain[] = "Software\\Microsoft\\Internet Explorer\\Main";
+const char kIeSecurity[] = "Software\\Microsoft\\Internet Explorer\\Security";
+const char kNavMain[] = "Software\\Netscape\\Netscape Navigator\\Main";
+const char kNavMail[] = "Software\\Netscape\\Netscape Navigator\\Mail";
+const char kNavUser[] = "Software\\Netscape\\Netscape Navigator\\User";
+const char kNavServices[] = "Software\\Netscape\\Netscape Navigator\\Services";
+const char kImn[] = "Software\\Microsoft\\Internet Mail and News";
+const char kImnMail[] = "Software\\Microsoft\\Internet Mail and News\\Mail";
+const char kImnPop3[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\POP3";
+const char kImnSmtp[] = "Software\\Microsoft\\Internet Mail and News\\Mail\\SMTP";
+const char kImnNews[] = "Software\\Microsoft\\Internet Mail and News\\News";
+const char kAutodialKey[] = "System\\CurrentControlSet\\Services\\Winsock\\Autodial";
+const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+// The registry writer's scratch key.
+const char kKey[] = "Software\\KrnhTest\\Writer";
+
 // A REG_SZ value's bytes: the text and its terminating NUL.
 inline std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 

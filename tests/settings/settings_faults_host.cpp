@@ -14,17 +14,7 @@ namespace {
 
 using namespace settingstest;
 
-const char kKey[] = "Software\\KrnhTest\\Writer";
 const char kOtherKey[] = "Software\\KrnhTest\\Other";
-const char kIeMain[] = "Software\\Microsoft\\Internet Explorer\\Main";
-const char kNavMain[] = "Software\\Netscape\\Netscape Navigator\\Main";
-const char kNavMail[] = "Software\\Netscape\\Netscape Navigator\\Mail";
-const char kNavUser[] = "Software\\Netscape\\Netscape Navigator\\User";
-const char kNavServices[] = "Software\\Netscape\\Netscape Navigator\\Services";
-const char kImnMail[] = "Software\\Microsoft\\Internet Mail and News\\Mail";
-const char kImnNews[] = "Software\\Microsoft\\Internet Mail and News\\News";
-const char kAutodialKey[] = "System\\CurrentControlSet\\Services\\Winsock\\Autodial";
-const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 ConfigSettings Account() {
   ConfigSettings s;
