@@ -23,13 +23,18 @@ std::string KeyName(HKEY root, const std::string& path) {
   return Upper(name);
 }
 
-// Calls FN(name, was, now) for each name in either map whose entry differs; was or now is
-// null where the name is missing.
-template <class Map, class Fn>
-void EachChange(const Map& before, const Map& after, Fn fn) {
+// Calls FN(name, was, now) for each name in either map that WANTED takes and whose entry
+// differs; was or now is null where the name is missing. Names are picked before they are
+// gathered: a snapshot under Wine holds the whole drive.
+bool AnyName(const std::string&) { return true; }
+
+template <class Map, class Fn, class Pick = bool (*)(const std::string&)>
+void EachChange(const Map& before, const Map& after, Fn fn, Pick wanted = AnyName) {
   std::set<std::string> names;
-  for (const auto& e : before) names.insert(e.first);
-  for (const auto& e : after) names.insert(e.first);
+  for (const auto& e : before)
+    if (wanted(e.first)) names.insert(e.first);
+  for (const auto& e : after)
+    if (wanted(e.first)) names.insert(e.first);
   for (const std::string& n : names) {
     auto b = before.find(n), a = after.find(n);
     const typename Map::mapped_type* was = b == before.end() ? nullptr : &b->second;
@@ -93,9 +98,12 @@ std::vector<std::string> StrayChanges(const Snapshot& before, const Snapshot& af
 std::vector<std::string> ChangesBelow(const Snapshot& before, const Snapshot& after, const std::string& folder) {
   const std::string dir = Upper(folder);
   std::vector<std::string> out;
-  EachChange(before.files, after.files, [&](const std::string& p, const std::string* was, const std::string* now) {
-    if (Below(p, dir)) out.push_back(std::string(!was ? "+" : !now ? "-" : "*") + p.substr(dir.size() + 1));
-  });
+  EachChange(
+      before.files, after.files,
+      [&](const std::string& p, const std::string* was, const std::string* now) {
+        out.push_back(std::string(!was ? "+" : !now ? "-" : "*") + p.substr(dir.size() + 1));
+      },
+      [&](const std::string& p) { return Below(p, dir); });
   return out;
 }
 
