@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -251,6 +252,32 @@ TEST_F(SignUp, SecondRunOfTheSameFile) {
   EXPECT_EQ(1u, phoneBook_->Entries().size());
   ExpectAutodial("on");
   EXPECT_TRUE(closed_);
+}
+
+// The subscriber's own entry carries the modem's name: it stays as it was, and the
+// provider's entry is made beside it.
+TEST_F(SignUp, SubscribersEntryNamedLikeTheModemIsKept) {
+  RASENTRY mine;
+  memset(&mine, 0, sizeof mine);
+  mine.dwSize = sizeof mine;
+  strcpy(mine.szDeviceName, "Standard Modem");
+  strcpy(mine.szLocalPhoneNumber, "555-0199");
+  RASDIALPARAMS mineParams;
+  memset(&mineParams, 0, sizeof mineParams);
+  mineParams.dwSize = sizeof mineParams;
+  strcpy(mineParams.szEntryName, "Standard Modem");
+  strcpy(mineParams.szUserName, "myself");
+  phoneBook_->AddEntry("Standard Modem", mine, &mineParams);
+
+  Deliver(SignupFile("Configuration", true));
+  ExpectAccountRecorded("FULL");
+  krnhtest::PbEntry kept;
+  ASSERT_TRUE(phoneBook_->FindEntry("Standard Modem", &kept));
+  EXPECT_TRUE(kept.entry == std::vector<unsigned char>((const unsigned char*)&mine, (const unsigned char*)(&mine + 1)));
+  ASSERT_TRUE(kept.hasDialParams);
+  EXPECT_TRUE(kept.dialParams ==
+              std::vector<unsigned char>((const unsigned char*)&mineParams, (const unsigned char*)(&mineParams + 1)));
+  EXPECT_EQ(2u, phoneBook_->Entries().size());
 }
 
 // Everything a run could reach: the user's and the default user's keys, the machine's
