@@ -10,7 +10,7 @@
 #include "config/run.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
-#include "support/sample_machine.h"
+#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace {

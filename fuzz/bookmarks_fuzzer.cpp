@@ -9,7 +9,7 @@
 
 #include "config/bookmarks.h"
 #include "fuzz_machine.h"
-#include "support/sample_machine.h"
+#include "harness/sample_machine.h"
 
 using fuzzmachine::Check;
 

@@ -15,8 +15,8 @@
 #include "fuzz_machine.h"
 #include "krnh/fields.h"
 #include "krnh/make.h"
-#include "support/cp1252.h"
-#include "support/sample_machine.h"
+#include "report/cp1252.h"
+#include "harness/sample_machine.h"
 
 using fuzzmachine::Check;
 

@@ -9,8 +9,8 @@
 #include "config/provider_settings.h"
 #include "config/run.h"
 #include "fuzz_machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 using fuzzmachine::Check;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench_files.h"
-#include "support/sample_machine.h"
+#include "harness/sample_machine.h"
 
 namespace krnhbench {
 

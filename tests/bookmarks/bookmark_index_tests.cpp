@@ -7,7 +7,7 @@
 
 #include "config/bookmark_index.h"
 #include "platform/files.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 namespace {
 

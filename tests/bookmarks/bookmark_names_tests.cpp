@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bookmark_fixture.h"
-#include "support/hardening.h"
+#include "harness/hardening.h"
 
 namespace bmtest {
 namespace {

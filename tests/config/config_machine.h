@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/provider_settings.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 namespace configtest {
 

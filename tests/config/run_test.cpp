@@ -9,7 +9,7 @@
 #include "config/provider_settings.h"
 #include "config/run.h"
 #include "config_machine.h"
-#include "support/phonebook.h"
+#include "harness/phonebook.h"
 
 using configtest::BookmarkFile;
 using configtest::DeliveredFile;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dialup/dialup.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
 
 namespace dialtest {
 

@@ -14,12 +14,12 @@
 #include "krnh/input.h"
 #include "krnh/lint.h"
 #include "plugin/origin.h"
-#include "support/changes.h"
+#include "report/changes.h"
 #include "support/lint_examples.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "harness/test_browser.h"
 
 using krnhtest::Machine;
 

@@ -11,7 +11,7 @@
 #include "faults/alloc_hook.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 namespace {
 

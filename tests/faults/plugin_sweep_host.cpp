@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "faults/alloc_hook.h"
-#include "support/hardening.h"
+#include "harness/hardening.h"
 #include "platform/framework/wnd.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace {

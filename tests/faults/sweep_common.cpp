@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "config/host_ini.h"
-#include "support/hardening.h"
+#include "harness/hardening.h"
 
 namespace sweep {
 

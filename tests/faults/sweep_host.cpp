@@ -28,10 +28,10 @@
 #include "dialup/dialup.h"
 #include "faults/alloc_hook.h"
 #include "faults/sweep_common.h"
-#include "support/hardening.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
+#include "harness/hardening.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace {

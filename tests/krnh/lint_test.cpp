@@ -11,7 +11,7 @@
 #include "krnh/fields.h"
 #include "krnh/lint.h"
 #include "support/lint_examples.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 using krnhtest::Machine;
 

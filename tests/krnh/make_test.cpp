@@ -12,9 +12,9 @@
 #include "config/parser.h"
 #include "krnh/fields.h"
 #include "krnh/make.h"
-#include "support/cp1252.h"
+#include "report/cp1252.h"
 #include "support/lint_examples.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 using krnhtest::Machine;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "config/provider_settings.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

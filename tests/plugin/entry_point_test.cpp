@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/test_browser.h"
+#include "harness/test_browser.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/framework/app.h"
 #include "platform/framework/wnd.h"
 #include "plugin/app.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

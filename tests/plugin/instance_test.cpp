@@ -6,8 +6,8 @@
 
 #include "config/provider_settings.h"
 #include "plugin/plugin.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

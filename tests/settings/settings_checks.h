@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "support/changes.h"
-#include "support/machine.h"
+#include "report/changes.h"
+#include "harness/machine.h"
 
 namespace settingstest {
 

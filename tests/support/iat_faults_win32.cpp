@@ -9,7 +9,7 @@
 #include <map>
 
 #include "platform/ras95.h"
-#include "support/changes.h"
+#include "report/changes.h"
 
 namespace krnhtest {
 namespace importfaults {

@@ -6,7 +6,7 @@
 #include "config/host_ini.h"
 #include "config/run.h"
 #include "dialup/dialup.h"
-#include "support/sample_machine.h"
+#include "harness/sample_machine.h"
 
 namespace krnh {
 

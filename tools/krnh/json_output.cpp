@@ -1,7 +1,7 @@
 #include "krnh/json_output.h"
 
 #include "krnh/fields.h"
-#include "support/cp1252.h"
+#include "report/cp1252.h"
 
 namespace krnh {
 

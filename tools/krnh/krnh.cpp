@@ -16,7 +16,7 @@
 #include "krnh/make.h"
 #include "krnh/preview.h"
 #include "krnh/system.h"
-#include "support/cp1252.h"
+#include "report/cp1252.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "config/config_keys.h"
 #include "krnh/fields.h"
 #include "krnh/input.h"
-#include "support/cp1252.h"
-#include "support/sample_machine.h"
+#include "report/cp1252.h"
+#include "harness/sample_machine.h"
 
 namespace krnh {
 

@@ -7,8 +7,8 @@
 #include "krnh/fields.h"
 #include "krnh/reader.h"
 #include "platform/codepage.h"
-#include "support/cp1252.h"
-#include "support/sample_machine.h"
+#include "report/cp1252.h"
+#include "harness/sample_machine.h"
 
 namespace krnh {
 

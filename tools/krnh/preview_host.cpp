@@ -13,11 +13,11 @@
 #include "krnh/lint.h"
 #include "krnh/preview.h"
 #include "platform/files.h"
-#include "support/cp1252.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
-#include "support/signup_report.h"
-#include "support/test_browser.h"
+#include "report/cp1252.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "report/signup_report.h"
+#include "harness/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
