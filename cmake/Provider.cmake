@@ -17,7 +17,7 @@ endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/ProviderFile.cmake)
 
 set(KRNH_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-configure_file(${CMAKE_SOURCE_DIR}/config/provider_settings.h.in ${KRNH_GENERATED_DIR}/config/provider_settings.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/config/provider_values.h.in ${KRNH_GENERATED_DIR}/config/provider_values.h @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/config/provider_listing.h.in ${KRNH_GENERATED_DIR}/config/provider_listing.h @ONLY)
 set(KRNH_RESOURCE_SCRIPT ${KRNH_GENERATED_DIR}/npkrnh.rc)
 configure_file(${CMAKE_SOURCE_DIR}/resources/npkrnh.rc.in ${KRNH_RESOURCE_SCRIPT} @ONLY)

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "config/provider_settings.h"
-#include "config/settings.h"
+#include "config/provider_values.h"
+#include "config/config_settings.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "config/bookmarks.h"
-#include "config/browser_settings.h"
+#include "config/browser_mail.h"
 #include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
 #include "platform/win32.h"

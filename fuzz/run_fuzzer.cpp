@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "fuzz_machine.h"
 #include "harness/phonebook.h"

@@ -2,7 +2,7 @@
 // caught with a CBT hook and answered OK.
 #include <cstring>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "harness/machine.h"
 #include "harness/machine_target.h"
 

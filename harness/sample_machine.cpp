@@ -4,7 +4,7 @@
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "platform/files.h"
 
 namespace krnh {

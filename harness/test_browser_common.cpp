@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 
 namespace krnhtest {
 

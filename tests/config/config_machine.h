@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "harness/machine.h"
 
 namespace configtest {

@@ -5,8 +5,8 @@
 
 #include "config/browser_window.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
-#include "config/settings.h"
+#include "config/provider_values.h"
+#include "config/config_settings.h"
 #include "config_machine.h"
 
 using configtest::HostDir;

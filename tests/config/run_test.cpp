@@ -6,7 +6,7 @@
 
 #include "config/browser_window.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "config_machine.h"
 #include "harness/phonebook.h"

@@ -9,7 +9,7 @@
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "krnh/fields.h"
 #include "krnh/input.h"
 #include "krnh/lint.h"

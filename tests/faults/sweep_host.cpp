@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "config/browser_settings.h"
+#include "config/browser_mail.h"
 #include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "harness/hardening.h"
 #include "harness/machine.h"

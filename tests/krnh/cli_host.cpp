@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/provider_listing.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "plugin/origin.h"
 #include "support/command.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "harness/machine.h"
 #include "harness/test_browser.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "plugin/plugin.h"
 #include "harness/machine.h"
 #include "harness/test_browser.h"

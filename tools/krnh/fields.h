@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/config_keys.h"
-#include "config/settings.h"
+#include "config/config_settings.h"
 
 namespace krnh {
 

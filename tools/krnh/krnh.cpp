@@ -9,7 +9,7 @@
 #include "config/config_keys.h"
 #include "config/host_ini.h"
 #include "config/provider_listing.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "krnh/input.h"
 #include "krnh/json_output.h"
 #include "krnh/lint.h"

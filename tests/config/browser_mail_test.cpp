@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "config/browser_settings.h"
-#include "config/provider_settings.h"
-#include "config/settings.h"
-#include "settings/settings_checks.h"
+#include "config/browser_mail.h"
+#include "config/provider_values.h"
+#include "config/config_settings.h"
+#include "support/registry_checks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "registry/registry.h"
-#include "settings/settings_checks.h"
+#include "support/registry_checks.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // the simulated machine can make on demand.
 #include <string>
 
-#include "config/browser_settings.h"
-#include "config/provider_settings.h"
-#include "config/settings.h"
+#include "config/browser_mail.h"
+#include "config/provider_values.h"
+#include "config/config_settings.h"
 #include "dialup/autodial.h"
 #include "registry/registry.h"
-#include "settings/settings_checks.h"
+#include "support/registry_checks.h"
 #include "winsim/winsim.h"
 
 namespace {
