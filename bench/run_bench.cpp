@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench_files.h"
+#include "bench/bench_files.h"
 #include "config/run.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"

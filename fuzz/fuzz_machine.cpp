@@ -1,4 +1,4 @@
-#include "fuzz_machine.h"
+#include "fuzz/fuzz_machine.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/bookmark_index.h"
-#include "fuzz_machine.h"
+#include "fuzz/fuzz_machine.h"
 
 using fuzzmachine::Check;
 

@@ -12,9 +12,9 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "fuzz_machine.h"
-#include "krnh/fields.h"
-#include "krnh/make.h"
+#include "fuzz/fuzz_machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/make.h"
 #include "report/cp1252.h"
 #include "harness/sample_machine.h"
 

@@ -6,7 +6,7 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "fuzz_machine.h"
+#include "fuzz/fuzz_machine.h"
 #include "harness/sample_machine.h"
 
 using fuzzmachine::Check;

@@ -8,7 +8,7 @@
 
 #include "config/provider_values.h"
 #include "config/run.h"
-#include "fuzz_machine.h"
+#include "fuzz/fuzz_machine.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"
 #include "winsim/winsim.h"

@@ -9,7 +9,7 @@
 #include "harness/machine.h"
 #include "harness/phonebook.h"
 #include "harness/test_browser.h"
-#include "wine_bench.h"
+#include "bench/wine/wine_bench.h"
 
 int main(int argc, char** argv) {
   const char usage[] = "krnh-bench-run <module.dll> <lines> <bookmarks> <repeats> [stream URL]";

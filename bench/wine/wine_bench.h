@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench_files.h"
+#include "bench/bench_files.h"
 #include "harness/sample_machine.h"
 
 namespace krnhbench {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bookmark_fixture.h"
+#include "tests/bookmarks/bookmark_fixture.h"
 #include "harness/hardening.h"
 
 namespace bmtest {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "bookmark_fixture.h"
+#include "tests/bookmarks/bookmark_fixture.h"
 #include "config/parser.h"
 
 namespace bmtest {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "bookmark_fixture.h"
+#include "tests/bookmarks/bookmark_fixture.h"
 #include "platform/files.h"
 
 namespace bmtest {

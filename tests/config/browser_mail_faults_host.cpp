@@ -7,7 +7,7 @@
 #include "config/config_settings.h"
 #include "dialup/autodial.h"
 #include "registry/registry.h"
-#include "support/registry_checks.h"
+#include "tests/support/registry_checks.h"
 #include "winsim/winsim.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "config/browser_mail.h"
 #include "config/provider_values.h"
 #include "config/config_settings.h"
-#include "support/registry_checks.h"
+#include "tests/support/registry_checks.h"
 
 namespace {
 

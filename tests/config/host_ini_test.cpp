@@ -7,7 +7,7 @@
 #include "config/host_ini.h"
 #include "config/provider_values.h"
 #include "config/config_settings.h"
-#include "config_machine.h"
+#include "tests/config/config_machine.h"
 
 using configtest::HostDir;
 using configtest::HostIni;

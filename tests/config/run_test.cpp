@@ -8,7 +8,7 @@
 #include "config/host_ini.h"
 #include "config/provider_values.h"
 #include "config/run.h"
-#include "config_machine.h"
+#include "tests/config/config_machine.h"
 #include "harness/phonebook.h"
 
 using configtest::BookmarkFile;

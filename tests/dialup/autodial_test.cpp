@@ -1,7 +1,7 @@
 // Autodial on and off: the Internet profile, the Winsock hook and the switch.
 #include "dialup/autodial.h"
 #include "config/provider_values.h"
-#include "support/registry_checks.h"
+#include "tests/support/registry_checks.h"
 
 namespace {
 

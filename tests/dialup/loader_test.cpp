@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "dialup/dialup.h"
-#include "records.h"
+#include "tests/dialup/records.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // calls (or one it never calls): a registration only winsim can change after the build.
 #include <gtest/gtest.h>
 
-#include "records.h"
+#include "tests/dialup/records.h"
 
 namespace {
 

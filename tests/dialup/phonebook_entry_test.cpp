@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dialup/dialup.h"
-#include "records.h"
-#include "support/address_space.h"
+#include "tests/dialup/records.h"
+#include "tests/support/address_space.h"
 
 namespace {
 

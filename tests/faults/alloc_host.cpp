@@ -8,7 +8,7 @@
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "faults/alloc_hook.h"
+#include "tests/faults/alloc_hook.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
 #include "harness/machine.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "faults/sweep_common.h"
+#include "tests/faults/sweep_common.h"
 #include "report/changes.h"
 #include "harness/hardening.h"
-#include "support/iat_faults_win32.h"
+#include "tests/support/iat_faults_win32.h"
 #include "harness/machine.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "faults/alloc_hook.h"
+#include "tests/faults/alloc_hook.h"
 #include "harness/hardening.h"
 #include "platform/framework/wnd.h"
 #include "harness/machine.h"

@@ -1,4 +1,4 @@
-#include "faults/sweep_common.h"
+#include "tests/faults/sweep_common.h"
 
 #include <gtest/gtest.h>
 

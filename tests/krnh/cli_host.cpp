@@ -11,7 +11,7 @@
 #include "config/provider_listing.h"
 #include "config/provider_values.h"
 #include "plugin/origin.h"
-#include "support/command.h"
+#include "tests/support/command.h"
 
 namespace fs = std::filesystem;
 

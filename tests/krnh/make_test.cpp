@@ -10,10 +10,10 @@
 #include "config/config_keys.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
-#include "krnh/fields.h"
-#include "krnh/make.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/make.h"
 #include "report/cp1252.h"
-#include "support/lint_examples.h"
+#include "tests/support/lint_examples.h"
 #include "harness/machine.h"
 
 using krnhtest::Machine;

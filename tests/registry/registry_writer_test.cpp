@@ -5,7 +5,7 @@
 #include <string>
 
 #include "registry/registry.h"
-#include "support/registry_checks.h"
+#include "tests/support/registry_checks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/iat_faults_win32.h"
+#include "tests/support/iat_faults_win32.h"
 
 #include <errno.h>
 #include <setjmp.h>

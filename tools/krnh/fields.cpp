@@ -1,4 +1,4 @@
-#include "krnh/fields.h"
+#include "tools/krnh/fields.h"
 
 #include <cstring>
 

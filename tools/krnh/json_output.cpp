@@ -1,6 +1,6 @@
-#include "krnh/json_output.h"
+#include "tools/krnh/json_output.h"
 
-#include "krnh/fields.h"
+#include "tools/krnh/fields.h"
 #include "report/cp1252.h"
 
 namespace krnh {

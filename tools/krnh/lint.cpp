@@ -1,4 +1,4 @@
-#include "krnh/lint.h"
+#include "tools/krnh/lint.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "krnh/fields.h"
-#include "krnh/input.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/input.h"
 #include "report/cp1252.h"
 #include "harness/sample_machine.h"
 

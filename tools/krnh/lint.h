@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "krnh/reader.h"
+#include "tools/krnh/reader.h"
 
 namespace krnh {
 

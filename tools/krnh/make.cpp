@@ -1,11 +1,11 @@
-#include "krnh/make.h"
+#include "tools/krnh/make.h"
 
 #include <nlohmann/json.hpp>
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "krnh/fields.h"
-#include "krnh/reader.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/reader.h"
 #include "platform/codepage.h"
 #include "report/cp1252.h"
 #include "harness/sample_machine.h"
