@@ -1,6 +1,7 @@
-// The module's file operations on the host: the Windows path is mapped into the simulated
-// machine, and the stream behaves as the Windows runtime's does, line ends translated in
-// text mode ("\n" stored as CR LF, CR LF read as "\n", Ctrl-Z ending a text read).
+// winsim's stdio files: platform/files.h on the host. The Windows path is mapped into the
+// simulated machine, and the stream behaves as the Windows runtime's does, line ends
+// translated in text mode ("\n" stored as CR LF, CR LF read as "\n", Ctrl-Z ending a text
+// read).
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -15,7 +16,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "winsim/winsim.h"
+#include "winsim/internal.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ bool WriteTranslated(Stream* s, const char* buf, size_t size) {
 ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
   Stream* s = static_cast<Stream*>(cookie);
   DropReadAhead(s);
-  if (s->counted && winsim::CountStreamCall("StreamWrite", s->path)) {
+  if (s->counted && winsim::detail::StreamFails("StreamWrite", s->path)) {
     // A full disk: what fits is stored, the rest refused.
     WriteTranslated(s, buf, size / 2);
     errno = ENOSPC;
@@ -136,7 +137,7 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
 
 int StreamClose(void* cookie) {
   Stream* s = static_cast<Stream*>(cookie);
-  const bool fails = s->counted && winsim::CountStreamCall("StreamClose", s->path);
+  const bool fails = s->counted && winsim::detail::StreamFails("StreamClose", s->path);
   int rc = close(s->fd);  // released whatever the close reports
   free(s);
   if (fails) {
@@ -197,6 +198,15 @@ int ErrnoOf(DWORD error) {
 
 bool Writable(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
+// The host path of a Windows path; empty, with errno set as the runtime sets it, when the
+// path maps to none.
+std::string MappedPath(const char* path) {
+  DWORD error = 0;
+  std::string host = winsim::detail::MapPath(path, &error);
+  if (host.empty()) errno = ErrnoOf(error);
+  return host;
+}
+
 // The stream on a host file, as the Windows runtime opens it in this mode; windowsPath
 // names a machine's file (null for a local one, whose stream calls are not counted).
 FILE* OpenHostStream(const std::string& host, const char* windowsPath, const char* mode, int flags, bool text,
@@ -250,7 +260,7 @@ FILE* OpenHostStream(const std::string& host, const char* windowsPath, const cha
 }  // namespace
 
 FILE* OpenStream(const char* path, const char* mode) {
-  if (winsim::CountCall("OpenStream")) {
+  if (winsim::detail::Fails("OpenStream")) {
     errno = EACCES;
     return nullptr;
   }
@@ -261,13 +271,9 @@ FILE* OpenStream(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  DWORD error = 0;
   // The null device takes everything and gives nothing back.
-  std::string host = winsim::IsNulDevice(path) ? "/dev/null" : winsim::HostPath(path, &error);
-  if (host.empty()) {
-    errno = ErrnoOf(error);
-    return nullptr;
-  }
+  std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : MappedPath(path);
+  if (host.empty()) return nullptr;
   return OpenHostStream(host, path, mode, flags, text, cookieMode);
 }
 
@@ -283,35 +289,27 @@ FILE* OpenLocalStream(const char* path, const char* mode) {
 }
 
 int MakeDirectory(const char* path) {
-  if (winsim::CountCall("MakeDirectory")) {
+  if (winsim::detail::Fails("MakeDirectory")) {
     errno = EACCES;
     return -1;
   }
   std::string full;
-  if (winsim::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
+  if (winsim::detail::FullWindowsPath(path, &full) && full.size() > MAX_PATH - 12) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  DWORD error = 0;
-  std::string host = winsim::HostPath(path, &error);
-  if (host.empty()) {
-    errno = ErrnoOf(error);
-    return -1;
-  }
+  std::string host = MappedPath(path);
+  if (host.empty()) return -1;
   return mkdir(host.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int RemoveFile(const char* path) {
-  if (winsim::CountCall("RemoveFile")) {
+  if (winsim::detail::Fails("RemoveFile")) {
     errno = EACCES;
     return -1;
   }
-  DWORD error = 0;
-  std::string host = winsim::HostPath(path, &error);
-  if (host.empty()) {
-    errno = ErrnoOf(error);
-    return -1;
-  }
+  std::string host = MappedPath(path);
+  if (host.empty()) return -1;
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) {
     errno = ENOENT;
@@ -319,7 +317,7 @@ int RemoveFile(const char* path) {
   }
   // The runtime's remove() deletes files only, and not a read-only one or one another
   // program holds open.
-  if (S_ISDIR(st.st_mode) || !Writable(st) || winsim::IsHeld(host)) {
+  if (S_ISDIR(st.st_mode) || !Writable(st) || winsim::detail::IsHeld(host)) {
     errno = EACCES;
     return -1;
   }
