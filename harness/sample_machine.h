@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report/changes.h"
+#include "report/usual_machine.h"
 
 namespace krnh {
 
@@ -13,7 +14,7 @@ struct SampleMachine {
   std::string hostDir = "C:\\Kestrune\\";
   std::string hostIni = "C:\\Kestrune\\hostcfg.ini";
   std::string bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
-  std::string favorites = "C:\\WINDOWS\\Favorites";
+  std::string favorites = kUsualFavorites;
   std::string browserPath = "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE";
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "report/cp1252.h"
+#include "report/mask.h"
 
 namespace krnh {
 
@@ -185,8 +186,6 @@ MachineState Capture(const Watch& watch) {
   }
   return s;
 }
-
-std::string Mask(const std::string& secret) { return std::string(secret.empty() ? 0 : 8, '*'); }
 
 std::string FormatValue(const RegValue& v) {
   std::ostringstream o;

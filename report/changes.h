@@ -91,6 +91,5 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
 
 // A value as people read it: REG_SZ "text", REG_BINARY 01 00 00 00, ...
 std::string FormatValue(const RegValue& v);
-std::string Mask(const std::string& secret);
 
 }  // namespace krnh

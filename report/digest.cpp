@@ -9,6 +9,7 @@
 
 #include "config/host_ini.h"
 #include "platform/files.h"
+#include "report/mask.h"
 
 namespace krnh {
 
@@ -36,12 +37,6 @@ std::vector<std::string> TextLines(const std::string& text) {
 std::string KeyOf(const std::string& line) {
   size_t eq = line.find('=');
   return eq == std::string::npos ? "" : line.substr(0, eq);
-}
-
-bool IsPasswordLine(const std::string& line) { return SameText(KeyOf(line), "PASSWORD"); }
-
-std::string Shown(const std::string& line) {
-  return IsPasswordLine(line) && line.size() > 9 ? "PASSWORD=" + Mask(line.substr(9)) : line;
 }
 
 // ---- Programs ----------------------------------------------------------------------
@@ -401,13 +396,13 @@ std::string LandingTable(const std::vector<std::string>& lines, const Watch& wat
                          const std::function<RunResult(size_t)>& runVaried) {
   const size_t kWidth = 104;
   size_t column = 0;
-  for (const std::string& line : lines) column = std::max(column, std::min<size_t>(Shown(line).size(), 30));
+  for (const std::string& line : lines) column = std::max(column, std::min<size_t>(MaskLine(line).size(), 30));
   column += 4;
 
   std::ostringstream out;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    std::string shown = Shown(lines[i]);
+    std::string shown = MaskLine(lines[i]);
     if (shown.size() > column - 4) shown = shown.substr(0, column - 7) + "...";
     std::vector<Place> places = DifferingPlaces(watch, base, runVaried(i));
 

@@ -5,6 +5,7 @@
 
 #include "platform/ras95.h"
 #include "report/cp1252.h"
+#include "report/mask.h"
 
 namespace krnh {
 

@@ -10,7 +10,8 @@
 #include "tools/krnh/fields.h"
 #include "tools/krnh/input.h"
 #include "report/cp1252.h"
-#include "harness/sample_machine.h"
+#include "report/mask.h"
+#include "report/usual_machine.h"
 
 namespace krnh {
 
@@ -24,19 +25,10 @@ std::string Lower(std::string s) {
   return s;
 }
 
-const char kPasswordKey[] = "PASSWORD=";
-
-// Everything after "PASSWORD=" in a line is the password, whichever key decides the line.
+// A value is secret when it stands in a line's secret text (report/mask.h).
 bool SecretFrom(const std::string& line, size_t from) {
-  size_t at = line.find(kPasswordKey);
-  return at != std::string::npos && at + strlen(kPasswordKey) <= from;
-}
-
-std::string MaskLine(const std::string& line) {
-  size_t at = line.find(kPasswordKey);
-  if (at == std::string::npos) return line;
-  size_t end = at + strlen(kPasswordKey);
-  return line.substr(0, end) + MaskSecret(line.substr(end));
+  size_t start = SecretStart(line);
+  return start != std::string::npos && start <= from;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -151,7 +143,7 @@ class Linter {
   }
 
   std::string Shown(const std::string& value, bool secret) const {
-    return secret && !options_.showSecrets ? MaskSecret(value) : Quote(value);
+    return secret && !options_.showSecrets ? Mask(value) : Quote(value);
   }
 
   void Applied(const ReadLineInfo& in, const std::string& line, int number, LintLine& out) {
@@ -164,7 +156,7 @@ class Linter {
     out.key = k.text;
     out.field = f.name;
     out.secret = secret;
-    out.value = secret && !options_.showSecrets ? MaskSecret(value) : value;
+    out.value = secret && !options_.showSecrets ? Mask(value) : value;
     out.reading = std::string(k.text) + " -> " + f.name;
     if (in.key != kKeyBookEnd) out.reading += " = " + Shown(value, secret);
 
@@ -349,10 +341,10 @@ class Linter {
       Warn("shortcut-not-plain",
            "no shortcut can be made for " + Quote(n) + (folderOk ? "" : " (its folder is not a plain name)"),
            "use a name without \\ / : < > \" | ? * or control characters that names no device");
-    else if (!ShortcutPathFits(folder_, n))
+    else if (!ShortcutPathFits(kUsualFavorites, folder_.c_str(), n.c_str()))
       Warn("shortcut-path-too-long",
            "the shortcut path is longer than Windows' 260-character buffer (with a Favorites folder of " +
-               Sample().favorites + "): no shortcut",
+               std::string(kUsualFavorites) + "): no shortcut",
            "shorten the folder or bookmark name");
     Html(n, "name");
     Html(u, "URL");
@@ -406,7 +398,6 @@ void Render(LintResult& r) {
 
 }  // namespace
 
-std::string MaskSecret(const std::string& secret) { return secret.empty() ? "" : "********"; }
 
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options) {
   LintResult r;

@@ -46,7 +46,4 @@ LintResult LintText(const std::string& bytes, const std::string& name, const Lin
 // The file by its path on this machine ("-": standard input), read as krnh reads input.
 LintResult LintFile(const std::string& path, const LintOptions& options = LintOptions());
 
-// The masked form of a secret: eight stars, or nothing for an empty one.
-std::string MaskSecret(const std::string& secret);
-
 }  // namespace krnh
