@@ -62,10 +62,9 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   }
 
   if (AccountWanted(hostIniPath, settings)) {
-    AccountFields fields;
-    WriteHostIniRecord(settings, hostIniPath, fields);
-    CreateDialUpEntry(ProviderDialUpEntry, fields.userName, fields.password, fields.areaCode, fields.localNumber,
-                      fields.primaryDns, fields.secondaryDns);
+    const AccountFields fields = ReadAccountFields(settings, hostIniPath);
+    WriteHostIniRecord(settings, fields, hostIniPath);
+    CreateDialUpEntry(ProviderDialUpEntry, fields);
     WriteBrowserSettings(settings);
     if (!settings.pop3Server.IsEmpty()) WriteMailNewsSettings(settings, fields.password);
   }

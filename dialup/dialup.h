@@ -1,6 +1,7 @@
 // The phone-book functions found at run time, and the provider's dial-up entry.
 #pragma once
 
+#include "dialup/account_fields.h"
 #include "platform/ras95.h"
 
 struct RasApiTable {
@@ -31,8 +32,9 @@ int LoadRasApi();
 // written (and again by later passes while the name is not yet theirs), so a failed
 // listing or write leaves it as it was; a listing of no device at all deletes it. The
 // dial parameters are saved only once the name holds the new entry.
-DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char* password, const char* areaCode,
-                        const char* localNumber, const char* primaryDns, const char* secondaryDns);
+// The entry takes the account's user name, password, area code, local number and first
+// and second name server.
+DWORD CreateDialUpEntry(const char* entryName, const AccountFields& account);
 
 // "a.b.c.d" read as the entry wants it: atoi of each part, its low 8 bits; a part whose
 // closing dot is missing, and every part after it, stays 0.

@@ -87,8 +87,7 @@ RASIPADDR ParseDottedQuad(const char* text) {
   return address;
 }
 
-DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char* password, const char* areaCode,
-                        const char* localNumber, const char* primaryDns, const char* secondaryDns) {
+DWORD CreateDialUpEntry(const char* entryName, const AccountFields& account) {
   if (!LoadRasApi() || !g_rasApi.RasDeleteEntry || !g_rasApi.RasEnumDevices || !g_rasApi.RasSetEntryProperties ||
       !g_rasApi.RasRenameEntry)
     return DIALUP_NO_PHONE_BOOK;
@@ -133,10 +132,10 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   RASENTRY& entry = g_entryTemplate;
   MakeEntryTemplate(entry);
   // The same on every pass; only the device differs.
-  CopyField(entry.szAreaCode, areaCode);
-  CopyField(entry.szLocalPhoneNumber, localNumber);
-  entry.ipaddrDns = ParseDottedQuad(primaryDns);
-  entry.ipaddrDnsAlt = ParseDottedQuad(secondaryDns);
+  CopyField(entry.szAreaCode, account.areaCode);
+  CopyField(entry.szLocalPhoneNumber, account.localNumber);
+  entry.ipaddrDns = ParseDottedQuad(account.primaryDns);
+  entry.ipaddrDnsAlt = ParseDottedQuad(account.secondaryDns);
   DWORD result = 0;
   bool named = false;  // the entry name holds this call's entry
   for (DWORD i = count; i-- > 0;) {
@@ -154,7 +153,7 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
     // Saved only with an entry of this call's under the name: never onto an old entry
     // that could not be deleted.
     named = named || result == 0;
-    if (named) SaveDialParams(name, userName, password);
+    if (named) SaveDialParams(name, account.userName, account.password);
   }
   free(allocated);
   return result;

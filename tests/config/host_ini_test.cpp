@@ -72,7 +72,8 @@ class HostIniTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(Machine::MakeDirs(HostDir().substr(0, HostDir().size() - 1))); }
 
   void Write(const ConfigSettings& settings, time_t now = AtIndex(0)) {
-    WriteHostIniRecordAt(settings, HostIni().c_str(), fields_, now);
+    fields_ = ReadAccountFieldsAt(settings, HostIni().c_str(), now);
+    WriteHostIniRecord(settings, fields_, HostIni().c_str());
   }
   std::string Ini(const char* key) { return Machine::ReadIni(HostIni(), kSection, key); }
 
@@ -291,7 +292,8 @@ TEST_F(HostIniTest, LongValuesCutToTheirFields) {
 TEST_F(HostIniTest, RealClockRoundTrip) {
   ConfigSettings s;
   s.password = "clock-pw";
-  WriteHostIniRecord(s, HostIni().c_str(), fields_);
+  fields_ = ReadAccountFields(s, HostIni().c_str());
+  WriteHostIniRecord(s, fields_, HostIni().c_str());
   std::string stored = ReadBack(HostIni(), kSection, "ENCRYPT_REGPASSWORD");
   EXPECT_EQ(fields_.scrambledPassword, stored);
   EXPECT_EQ("clock-pw", Unscramble(stored));

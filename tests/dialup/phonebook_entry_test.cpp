@@ -387,8 +387,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, NameServerTest,
 
 // ---- texts longer than their fields -------------------------------------------------------
 
+// The account comes in its AccountFields, each text at most its field's length; the entry
+// cuts what its own fields do not hold (the area code) and keeps the rest whole.
 TEST_F(DialUpEntryTest, OverlongTextsAreCutToTheirFields) {
   std::string area(40, '7'), number(300, '5'), user(400, 'u'), password(400, 'p'), name(300, 'N');
+  const size_t kHeld = sizeof(AccountFields::userName) - 1;
   const Account a = {user.c_str(), password.c_str(), area.c_str(), number.c_str(), "1.2.3.4", "5.6.7.8"};
   book().SetDevices({{"modem", "M"}});
   EXPECT_EQ(Create(a, name.c_str()), 0u);
@@ -397,7 +400,7 @@ TEST_F(DialUpEntryTest, OverlongTextsAreCutToTheirFields) {
   ASSERT_EQ(sets.size(), 1u);
   const Bytes& e = sets[0].data;
   EXPECT_EQ(Text(e, E::szAreaCode, E::kAreaCode), area.substr(0, 10));
-  EXPECT_EQ(Text(e, E::szLocalPhoneNumber, E::kLocalPhoneNumber), number.substr(0, 128));
+  EXPECT_EQ(Text(e, E::szLocalPhoneNumber, E::kLocalPhoneNumber), number.substr(0, kHeld));
   EXPECT_EQ(Dword(e, E::dwAlternateOffset), 0u) << "nothing written past the number";
   EXPECT_EQ(Quad(e, E::ipaddrDns), "1.2.3.4");
 
@@ -409,8 +412,8 @@ TEST_F(DialUpEntryTest, OverlongTextsAreCutToTheirFields) {
   ASSERT_EQ(params.size(), 1u);
   const Bytes& p = params[0].data;
   EXPECT_EQ(Text(p, D::szEntryName, D::kEntryName), cut);
-  EXPECT_EQ(Text(p, D::szUserName, D::kUserName), user.substr(0, 256));
-  EXPECT_EQ(Text(p, D::szPassword, D::kPassword), password.substr(0, 256));
+  EXPECT_EQ(Text(p, D::szUserName, D::kUserName), user.substr(0, kHeld));
+  EXPECT_EQ(Text(p, D::szPassword, D::kPassword), password.substr(0, kHeld));
   EXPECT_EQ(Text(p, D::szDomain, D::kDomain), "");
   EXPECT_EQ(params[0].status, 0u) << "the dial parameters reach the entry";
 }

@@ -249,11 +249,10 @@ std::vector<Phase> StepByStep(const std::string& file) {
     GetPrivateProfileStringA("User Information", "REGISTERED", "", registered, 299, hostIniPath);
     step("registered");
     EXPECT_STREQ(registered, "NO") << "the sweep wants the account steps to run";
-    AccountFields fields;
-    WriteHostIniRecord(settings, hostIniPath, fields);
+    const AccountFields fields = ReadAccountFields(settings, hostIniPath);
+    WriteHostIniRecord(settings, fields, hostIniPath);
     step("record");
-    CreateDialUpEntry(kEntryName, fields.userName, fields.password, fields.areaCode, fields.localNumber,
-                      fields.primaryDns, fields.secondaryDns);
+    CreateDialUpEntry(kEntryName, fields);
     step("dialup");
     WriteBrowserSettings(settings);
     WriteMailNewsSettings(settings, fields.password);
