@@ -11,11 +11,6 @@
 
 namespace krnh {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = (char)tolower((unsigned char)c);
-  return s;
-}
-
 namespace {
 
 bool IsSecret(const ReportOptions& o, const std::string& name) {

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/win32.h"
 
 namespace krnh {
 
-// ASCII lower case, for the names Windows compares without regard to case.
-std::string Lower(std::string s);
+// Names Windows compares without regard to case, folded over code page 1252.
+using codepage1252::Lower;
 
 struct RegValue {
   DWORD type = 0;

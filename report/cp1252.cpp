@@ -21,11 +21,7 @@ size_t NextUtf8(const std::string& bytes, size_t i, unsigned* cp) {
 
 }  // namespace
 
-std::string Utf8FromCp1252(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) AppendUtf8(CodePoint(c), out);
-  return out;
-}
+std::string Utf8FromCp1252(const std::string& bytes) { return codepage1252::Utf8Of(bytes); }
 
 bool Cp1252FromUtf8(const std::string& utf8, std::string* bytes, std::string* problem) {
   std::string out;

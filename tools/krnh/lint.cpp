@@ -7,6 +7,7 @@
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
+#include "platform/codepage.h"
 #include "tools/krnh/fields.h"
 #include "tools/krnh/input.h"
 #include "report/cp1252.h"
@@ -19,11 +20,6 @@ namespace {
 
 // A value in quotes, as the module holds it: code page 1252 characters, escapes for the rest.
 std::string Quote(const std::string& s) { return "\"" + Readable(s, true) + "\""; }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = (char)tolower((unsigned char)c);
-  return s;
-}
 
 // A value is secret when it stands in a line's secret text (report/mask.h).
 bool SecretFrom(const std::string& line, size_t from) {
@@ -79,7 +75,7 @@ class Linter {
         out.outcome = "no key";
         out.reading = "ignored: no key";
         for (int k = 0; k < kConfigKeyCount; ++k) {
-          if (Lower(text).find(Lower(kConfigKeys[k].text)) == std::string::npos) continue;
+          if (codepage1252::Lower(text).find(codepage1252::Lower(kConfigKeys[k].text)) == std::string::npos) continue;
           Warn("key-case", std::string("keys are case-sensitive: this is not ") + kConfigKeys[k].text +
                                " and the line is ignored",
                std::string("write the key as ") + kConfigKeys[k].text);
