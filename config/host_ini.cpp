@@ -15,7 +15,7 @@ const int kWindowsDirSize = 300;
 
 void ReadHostValue(const char* key, const char* hostIniPath, char (&value)[kHostValueBufferSize]) {
   value[0] = '\0';
-  GetPrivateProfileStringA(KRNH_HOST_SECTION, key, "", value, kHostValueLimit, hostIniPath);
+  GetPrivateProfileStringA(kHostSection, key, "", value, kHostValueLimit, hostIniPath);
 }
 
 void WriteHostValue(const char* key, const char* value, const char* hostIniPath) {
@@ -24,7 +24,7 @@ void WriteHostValue(const char* key, const char* value, const char* hostIniPath)
   CString text(value);
   int end = 0;
   while (end < text.GetLength() && text[end] != '\r' && text[end] != '\n') ++end;
-  WritePrivateProfileStringA(KRNH_HOST_SECTION, key, text.Left(end), hostIniPath);
+  WritePrivateProfileStringA(kHostSection, key, text.Left(end), hostIniPath);
 }
 
 // What the profile functions trim from either end of a value. Windows trims blanks; Wine
@@ -75,7 +75,7 @@ CString MakeHostIniPath(const char* hostDir) {
   // The host software reads the file inside its directory; a directory written without its
   // final backslash would otherwise give "C:\Hosthostcfg.ini" beside it.
   if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\') path += '\\';
-  path += KRNH_HOST_INI_NAME;
+  path += kHostIniName;
   return path;
 }
 
@@ -102,7 +102,7 @@ const RecordKey kRecordKeys[] = {
 
 // A null path would make the profile functions use win.ini.
 const char* RecordPath(const char* hostIniPath) {
-  return hostIniPath && *hostIniPath ? hostIniPath : KRNH_HOST_INI_NAME;
+  return hostIniPath && *hostIniPath ? hostIniPath : kHostIniName;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 struct ConfigSettings;
 
-#define KRNH_HOST_SECTION "User Information"
-#define KRNH_HOST_INI_NAME "hostcfg.ini"
+const char kHostSection[] = "User Information";
+const char kHostIniName[] = "hostcfg.ini";
 
 // A profile read given a limit of n keeps at most n - 1 characters.
 // The host-software directory: at most 299 characters.

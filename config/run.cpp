@@ -19,7 +19,7 @@ const char kModeAddUser[] = "Add User";
 namespace {
 
 void WriteUserChoice(const char* hostIniPath, const char* choice) {
-  WritePrivateProfileStringA(KRNH_HOST_SECTION, "USERCHOICE", choice, hostIniPath);
+  WritePrivateProfileStringA(kHostSection, "USERCHOICE", choice, hostIniPath);
 }
 
 // The account steps run when the record's "REGISTERED" reads "NO" or "YES" (no account
@@ -30,7 +30,7 @@ void WriteUserChoice(const char* hostIniPath, const char* choice) {
 __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const ConfigSettings& settings) {
   char registered[kHostValueLimit];
   registered[0] = '\0';
-  GetPrivateProfileStringA(KRNH_HOST_SECTION, "REGISTERED", "", registered, sizeof registered, hostIniPath);
+  GetPrivateProfileStringA(kHostSection, "REGISTERED", "", registered, sizeof registered, hostIniPath);
   return strcmp(registered, "NO") == 0 || strcmp(registered, "YES") == 0 || !settings.pop3Given;
 }
 

@@ -22,9 +22,9 @@ int LoadRasApi();
 
 // CreateDialUpEntry's results when it made no entry. Application-defined codes (bit 29),
 // so that none of them can be a status the phone book itself gives back.
-#define DIALUP_NO_PHONE_BOOK 0x20000001u  // the phone-book functions are missing
-#define DIALUP_NO_DEVICE 0x20000002u      // no dial-up device listed (or no usable list)
-#define DIALUP_NO_MEMORY 0x20000003u      // a long device list needed a buffer that could not be had
+const DWORD kDialUpNoPhoneBook = 0x20000001u;  // the phone-book functions are missing
+const DWORD kDialUpNoDevice = 0x20000002u;     // no dial-up device listed (or no usable list)
+const DWORD kDialUpNoMemory = 0x20000003u;     // a long device list needed a buffer that could not be had
 
 // Otherwise the status of the last pass: its rename's, 0 when the entry was made with the
 // one device, non-zero with several (the entries named after the other devices stay); or

@@ -90,7 +90,7 @@ RASIPADDR ParseDottedQuad(const char* text) {
 DWORD CreateDialUpEntry(const char* entryName, const AccountFields& account) {
   if (!LoadRasApi() || !g_rasApi.RasDeleteEntry || !g_rasApi.RasEnumDevices || !g_rasApi.RasSetEntryProperties ||
       !g_rasApi.RasRenameEntry)
-    return DIALUP_NO_PHONE_BOOK;
+    return kDialUpNoPhoneBook;
 
   // Every call names the entry as the dial parameters can hold it.
   char name[RAS95_MaxEntryName + 1];
@@ -108,9 +108,9 @@ DWORD CreateDialUpEntry(const char* entryName, const AccountFields& account) {
     // That count was for a list that did not fit: only the second listing's counts.
     count = 0;
     // Too small a size to hold even one record is no list at all.
-    if (size < sizeof(RASDEVINFO)) return DIALUP_NO_DEVICE;
+    if (size < sizeof(RASDEVINFO)) return kDialUpNoDevice;
     allocated = malloc(size);
-    if (!allocated) return DIALUP_NO_MEMORY;
+    if (!allocated) return kDialUpNoMemory;
     devices = static_cast<RASDEVINFO*>(allocated);
     capacity = size;
     devices[0].dwSize = sizeof(RASDEVINFO);
@@ -120,13 +120,13 @@ DWORD CreateDialUpEntry(const char* entryName, const AccountFields& account) {
   // the devices: the old entry stays as it is.
   if (status != 0 || count > capacity / sizeof(RASDEVINFO)) {
     free(allocated);
-    return DIALUP_NO_DEVICE;
+    return kDialUpNoDevice;
   }
   if (count == 0) {
     // No device at all: the old entry goes, and nothing takes its place.
     g_rasApi.RasDeleteEntry("", name);
     free(allocated);
-    return DIALUP_NO_DEVICE;
+    return kDialUpNoDevice;
   }
 
   RASENTRY& entry = g_entryTemplate;

@@ -13,4 +13,4 @@ void ReportFailure(const char* file, int line, const std::string& message);
 
 }  // namespace krnhtest
 
-#define KRNH_SUPPORT_FAILURE(message) ::krnhtest::ReportFailure(__FILE__, __LINE__, (message))
+#define KRNH_HARNESS_FAILURE(message) ::krnhtest::ReportFailure(__FILE__, __LINE__, (message))

@@ -78,7 +78,7 @@ const char* FnName(PbFn fn) {
 void PhoneBook::SetDevices(const std::vector<PbDevice>& devices) {
   State* s = Shared();
   if (devices.size() > (size_t)kMaxDevices)
-    KRNH_SUPPORT_FAILURE("the test phone book holds " + std::to_string(kMaxDevices) + " devices");
+    KRNH_HARNESS_FAILURE("the test phone book holds " + std::to_string(kMaxDevices) + " devices");
   s->deviceCount = (int)std::min(devices.size(), (size_t)kMaxDevices);
   for (int i = 0; i < s->deviceCount; ++i) {
     PutText(s->devices[i].type, devices[i].type.c_str());
@@ -90,7 +90,7 @@ void PhoneBook::AddEntry(const std::string& name, const RASENTRY& entry, const R
   RawEntry* e = FindRaw(name.c_str());
   if (!e) e = NewRaw(name.c_str());
   if (!e) {
-    KRNH_SUPPORT_FAILURE("the test phone book is full");
+    KRNH_HARNESS_FAILURE("the test phone book is full");
     return;
   }
   memcpy(e->entry, &entry, sizeof(RASENTRY));
@@ -109,7 +109,7 @@ void PhoneBook::AnswerEnumeration(int call, const PbEnumAnswer& answer) {
   State* s = Shared();
   int index = s->enumCalls + call;
   if (index < 0 || index >= kMaxAnswers) {
-    KRNH_SUPPORT_FAILURE("only the first " + std::to_string(kMaxAnswers) + " enumerations can be told");
+    KRNH_HARNESS_FAILURE("only the first " + std::to_string(kMaxAnswers) + " enumerations can be told");
     return;
   }
   RawAnswer& a = s->answers[index];

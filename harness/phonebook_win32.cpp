@@ -11,14 +11,14 @@ using namespace pb;
 PhoneBook::PhoneBook(PbLayout layout) : layout_(layout) {
   SetDefaults(Shared());
   if (!Installed(layout))
-    KRNH_SUPPORT_FAILURE(std::string("the phone book beside this program is not the ") + LayoutName(layout) +
+    KRNH_HARNESS_FAILURE(std::string("the phone book beside this program is not the ") + LayoutName(layout) +
                          " layout");
 }
 
 PhoneBook::~PhoneBook() {}
 
 void PhoneBook::RemoveExport(PbDll, const char* name) {
-  KRNH_SUPPORT_FAILURE(std::string("a built library's exports are fixed; ") + name + " stays");
+  KRNH_HARNESS_FAILURE(std::string("a built library's exports are fixed; ") + name + " stays");
 }
 
 bool PhoneBook::Installed(PbLayout layout) {

@@ -153,7 +153,7 @@ TEST_F(NoPhoneBookTest, EntryIsNotAttempted) {
   book().AddEntry("Kestrune Network", old);
   DWORD result = dialtest::Create({"u", "p", "1", "2", "1.2.3.4", "5.6.7.8"}, "Kestrune Network");
   EXPECT_NE(result, 0u);
-  EXPECT_EQ(result, DIALUP_NO_PHONE_BOOK);
+  EXPECT_EQ(result, kDialUpNoPhoneBook);
   EXPECT_EQ(machine_.MessageBoxes().size(), 1u);
   EXPECT_TRUE(book().Calls().empty()) << "no phone-book call without the phone book";
   EXPECT_TRUE(book().FindEntry("Kestrune Network", nullptr)) << "the old entry is not touched";

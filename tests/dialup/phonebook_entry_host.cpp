@@ -19,7 +19,7 @@ TEST_P(MissingEntryTest, StopsBeforeThePhoneBook) {
   book().AddEntry(kName, OldEntry());
   book().RemoveExport(PbDll::kRasapi32, GetParam());
   DWORD result = Create();
-  EXPECT_EQ(result, DIALUP_NO_PHONE_BOOK);
+  EXPECT_EQ(result, kDialUpNoPhoneBook);
   EXPECT_TRUE(book().Calls().empty());
   EXPECT_TRUE(book().FindEntry(kName, nullptr)) << "the old entry is not touched";
   EXPECT_TRUE(machine_.MessageBoxes().empty()) << "only a missing probe is reported";

@@ -212,7 +212,7 @@ TEST_F(DialUpEntryTest, NoDeviceDeletesTheOldEntryAndMakesNone) {
   book().SetDevices({});
   DWORD result = Create();
   EXPECT_NE(result, 0u);
-  EXPECT_EQ(result, DIALUP_NO_DEVICE);
+  EXPECT_EQ(result, kDialUpNoDevice);
   EXPECT_TRUE(book().Entries().empty());
   std::vector<PbCall> calls = book().Calls();
   ASSERT_EQ(calls.size(), 2u);
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCallCase{"DeleteRefused", {{"modem", "M"}}, PbFn::kDeleteEntry, 1, kCannotWritePhoneBook,
                         RAS_ERROR_ALREADY_EXISTS, "Kestrune Network:old:old\nM:M:none\n"},
         FailingCallCase{"ListingFails", {{"modem", "M"}}, PbFn::kEnumDevices, 1, ERROR_NOT_ENOUGH_MEMORY,
-                        DIALUP_NO_DEVICE, "Kestrune Network:old:old\n"},
+                        kDialUpNoDevice, "Kestrune Network:old:old\n"},
         FailingCallCase{"WriteRefused", {{"modem", "M"}}, PbFn::kSetEntryProperties, 1, kCannotWritePhoneBook,
                         kCannotWritePhoneBook, "Kestrune Network:old:old\n"},
         FailingCallCase{"RenameRefused", {{"modem", "M"}}, PbFn::kRenameEntry, 1, kCannotWritePhoneBook,
@@ -453,7 +453,7 @@ TEST_P(UntrustedListTest, MakesNoEntry) {
   book().AnswerEnumeration(0, bl.first);
   if (bl.second) book().AnswerEnumeration(1, bl.then);
   DWORD result = Create();
-  EXPECT_EQ(result, DIALUP_NO_DEVICE);
+  EXPECT_EQ(result, kDialUpNoDevice);
   EXPECT_EQ(book().Calls(PbFn::kEnumDevices).size(), bl.enumerations);
   EXPECT_TRUE(book().Calls(PbFn::kSetEntryProperties).empty());
   EXPECT_TRUE(book().Calls(PbFn::kRenameEntry).empty());
@@ -506,7 +506,7 @@ TEST_F(DialUpEntryTest, LargerListBufferThatCannotBeHadMakesNoEntry) {
     ASSERT_TRUE(limit.ok());
     result = Create();
   }
-  EXPECT_EQ(result, DIALUP_NO_MEMORY);
+  EXPECT_EQ(result, kDialUpNoMemory);
   EXPECT_EQ(book().Calls(PbFn::kEnumDevices).size(), 1u);
   EXPECT_TRUE(book().Calls(PbFn::kDeleteEntry).empty());
   EXPECT_TRUE(book().FindEntry(kName, nullptr)) << "the old entry stays";
