@@ -9,9 +9,9 @@ MAKEFLAGS += --jobs=$(JOBS)
 endif
 MAKEFLAGS += --no-print-directory
 
-## PROVIDER=PATH  the provider file every preset is configured with (default provider/kestrune.cmake)
-PROVIDER ?= provider/kestrune.cmake
-PROVIDER_FILE := $(abspath $(PROVIDER))
+## PROVIDER=PATH  the provider file every preset is configured with (default: the one cmake/ProviderFile.cmake names)
+PROVIDER ?=
+PROVIDER_FILE := $(if $(PROVIDER),$(abspath $(PROVIDER)))
 ## FUZZ_SECONDS=N seconds each fuzz target runs (default 60)
 FUZZ_SECONDS ?= 60
 ## HOURS=N FUZZ_JOBS=N  make fuzz-long: hours (fractions allowed, default 1), fuzzing processes (default: the cores)
