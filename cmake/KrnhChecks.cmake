@@ -11,6 +11,11 @@ else()
     $<TARGET_FILE:krnh_harness> uses $<TARGET_FILE:krnh_lint>)
 endif()
 
+# The C++ files scripts/formatted-files names are in the house style (.clang-format).
+if(NOT WIN32)
+  add_test(NAME source_in_house_style COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/format.sh --check)
+endif()
+
 # The module file a subscriber downloads stays within its budget, the number `make bench`
 # reports against.
 if(WIN32)

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/krnh/json_output.h"
-#include "tools/krnh/lint.h"
 #include "report/digest.h"
 #include "report/mask.h"
+#include "tools/krnh/json_output.h"
+#include "tools/krnh/lint.h"
 
 namespace {
 
