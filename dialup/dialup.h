@@ -1,4 +1,5 @@
-// The phone-book functions found at run time, and the provider's dial-up entry.
+// dialup/: the phone-book functions found at run time and the provider's dial-up entry
+// written from the account fields (autodial is autodial.h).
 #pragma once
 
 #include "dialup/account_fields.h"

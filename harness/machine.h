@@ -1,7 +1,8 @@
-// The machine fixture: the same test runs against winsim on the host and against the
-// real Win32 under Wine. On the host each test gets a fresh simulated machine; under
-// Wine the scratch prefix is cleaned of every key, INI section and folder the module
-// touches before each test. Shared by the tests and the tools; no GoogleTest in it.
+// harness/: running the module on a machine, for tests, fuzz targets, the bench and krnh
+// preview. This is the machine fixture: the same test runs against winsim on the host and
+// against the real Win32 under Wine. On the host each test gets a fresh simulated machine;
+// under Wine the scratch prefix is cleaned of every key, INI section and folder the module
+// touches before each test. No GoogleTest in it.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
-// Looking at a machine through Win32: what a run changed, as a readable report.
-// Used by the demo under Wine and by krnh preview on a simulated machine.
+// report/: what a run changed on a machine, as people read it. This is the change report,
+// looking at a machine through Win32; the sign-up report, the digest and the mask build on
+// it. Used by the demo under Wine and by krnh preview on a simulated machine.
 #pragma once
 
 #include <map>

@@ -1,5 +1,7 @@
-// winsim: the simulated Windows machine of the host target. Module code never includes
-// this header; tests and tools use it to set a machine up, make faults and look inside.
+// winsim: the simulated Windows machine of the host target. It implements the Win32
+// subset platform/win32_host.h declares and the stdio files of platform/files.h. Module
+// code never includes this header; tests and tools use it to set a machine up, make
+// faults and look inside.
 #pragma once
 
 #include <memory>
