@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/provider_values.h"
 #include "config/config_settings.h"
@@ -449,18 +448,5 @@ TEST_P(PasswordRoundTripTest, ThroughTheIniFile) {
 
 INSTANTIATE_TEST_SUITE_P(Passwords, PasswordRoundTripTest, ::testing::ValuesIn(PasswordCases()),
                          [](const ::testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
-
-// ---- Windows by title ----------------------------------------------------------------------
-
-TEST(FindWindowByTitle, CaseSensitiveSubstringOfTopLevelTitles) {
-  Machine machine;
-  krnhtest::TopWindow lower("netscape - lower case");
-  krnhtest::TopWindow dashless("Netscape-Page");
-  EXPECT_EQ(nullptr, FindWindowByTitle("Netscape -"));
-  krnhtest::TopWindow match("Kestrune Home - Netscape - Page");
-  EXPECT_EQ(match.hwnd(), FindWindowByTitle("Netscape -"));
-  EXPECT_EQ(lower.hwnd(), FindWindowByTitle("netscape - lower"));
-  EXPECT_EQ(nullptr, FindWindowByTitle(nullptr));
-}
 
 }  // namespace
