@@ -47,3 +47,6 @@ bool IsPlainShortcutName(const char* name);
 // ("Kestrune Inc." is "Kestrune Inc"). Paths below it are built with this name, since
 // Windows drops only one dot, and no blank, from a folder in the middle of a path.
 CString FolderDirectoryName(const char* name);
+// Whether the shortcut of a bookmark named name, in a folder (may be empty), fits the
+// run's path buffer under this Favorites folder; the run makes no shortcut that does not.
+bool ShortcutPathFits(const char* favorites, const char* folder, const char* name);

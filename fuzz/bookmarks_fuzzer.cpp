@@ -11,8 +11,8 @@
 #include <string>
 
 #include "config/bookmarks.h"
-#include "fuzz_machine.h"
-#include "support/sample_machine.h"
+#include "fuzz/fuzz_machine.h"
+#include "harness/sample_machine.h"
 
 using fuzzmachine::Check;
 

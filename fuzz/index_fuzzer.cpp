@@ -11,7 +11,7 @@
 
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
-#include "fuzz_machine.h"
+#include "fuzz/fuzz_machine.h"
 
 using fuzzmachine::Check;
 

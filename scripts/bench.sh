@@ -52,7 +52,8 @@ bench_wine() {
   export WINEPREFIX=$top/build/bench-prefix
   bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
   local repeats=${KRNH_BENCH_REPEATS:-5} url=${KRNH_BENCH_URL:-} out
-  local windll="Z:${dll//\//\\}"
+  local windll
+  windll=$(winpath "$dll")
   out=$(mktemp)
   echo "== Wine: NPP_StreamAsFile through NPKRNH.DLL against the I/O floor (median of $repeats)"
   (
@@ -84,10 +85,10 @@ PY
 # function it imports. Over the budget, the script fails.
 dll_report() {
   [ -f "$dll" ] || return 0
-  python3 - "$dll" "$(i686-w64-mingw32-objdump -h "$dll")" "$(i686-w64-mingw32-objdump -p "$dll")" <<'PY'
+  python3 - "$dll" "$(i686-w64-mingw32-objdump -h "$dll")" "$(i686-w64-mingw32-objdump -p "$dll")" "$(cat "$top/scripts/dll-budget")" <<'PY'
 import os, re, sys
 path, sections, private = sys.argv[1], sys.argv[2], sys.argv[3]
-budget = 24576
+budget = int(sys.argv[4])
 size = os.path.getsize(path)
 if size <= budget:
     print(f"NPKRNH.DLL: {size} bytes, within the {budget}-byte budget by {budget - size}")

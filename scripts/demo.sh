@@ -29,7 +29,6 @@ bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
 drop=$WINEPREFIX/drive_c/krnh-demo
 mkdir -p "$drop"
 cp "$sample" "$drop/signup.acf"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 version=$("$krnh" --version | sed -n 's/^krnh //p')
 provider=$("$krnh" --version | sed -n 's/^ *KRNH_PROVIDER_NAME *//p')
 

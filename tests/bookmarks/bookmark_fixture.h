@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 namespace bmtest {
 

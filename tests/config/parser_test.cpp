@@ -4,7 +4,7 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "config_machine.h"
+#include "tests/config/config_machine.h"
 
 using configtest::BookmarkFile;
 using configtest::Bytes;

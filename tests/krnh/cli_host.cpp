@@ -9,9 +9,9 @@
 #include <string>
 
 #include "config/provider_listing.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "plugin/origin.h"
-#include "support/command.h"
+#include "tests/support/command.h"
 
 namespace fs = std::filesystem;
 
@@ -205,6 +205,22 @@ TEST(KrnhCli, LintMasksThePasswordAsPreviewDoes) {
   EXPECT_FALSE(Contains(lint.out, "Tr1al-only")) << lint.out;
   EXPECT_TRUE(Contains(KrnhOut("lint --show-secrets " + Examples() + "/signup.acf").out, "\"Tr1al-only\""));
   EXPECT_FALSE(Contains(KrnhOut("lint --json " + Examples() + "/signup.acf").out, "Tr1al-only"));
+}
+
+// Wherever "PASSWORD=" stands in its line, and whichever key decides the line, preview's
+// text and JSON (lint, change report and sign-up report together) show no password.
+TEST(KrnhCli, PreviewMasksThePasswordWhereverItStands) {
+  TempDir dir("mask");
+  for (const char* line : {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b"}) {
+    fs::path file = dir.path / "mask.acf";
+    std::ofstream(file, std::ios::binary) << "MODE=Configuration\r\nLOGIN=user\r\n" << line << "\r\nPOP3=pop\r\n";
+    for (const char* args : {"preview ", "preview --json "}) {
+      Result r = KrnhOut(args + file.string());
+      EXPECT_TRUE(r.status == 0 || r.status == 1) << line << "\n" << r.out;
+      EXPECT_FALSE(Contains(r.out, "Zq7hidden")) << line << "\n" << r.out;
+    }
+    EXPECT_TRUE(Contains(KrnhOut("preview --json --show-secrets " + file.string()).out, "Zq7hidden")) << line;
+  }
 }
 
 TEST(KrnhCli, JsonOutputValidatesAgainstTheSchema) {

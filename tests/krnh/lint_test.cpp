@@ -8,10 +8,10 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "krnh/fields.h"
-#include "krnh/lint.h"
-#include "support/lint_examples.h"
-#include "support/machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/lint.h"
+#include "tests/support/lint_examples.h"
+#include "harness/machine.h"
 
 using krnhtest::Machine;
 

@@ -1,4 +1,4 @@
-#include "krnh/input.h"
+#include "tools/krnh/input.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "krnh/system.h"
+#include "tools/krnh/system.h"
 
 namespace krnh {
 

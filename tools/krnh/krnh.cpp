@@ -9,14 +9,14 @@
 #include "config/config_keys.h"
 #include "config/host_ini.h"
 #include "config/provider_listing.h"
-#include "config/provider_settings.h"
-#include "krnh/input.h"
-#include "krnh/json_output.h"
-#include "krnh/lint.h"
-#include "krnh/make.h"
-#include "krnh/preview.h"
-#include "krnh/system.h"
-#include "support/cp1252.h"
+#include "config/provider_values.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/json_output.h"
+#include "tools/krnh/lint.h"
+#include "tools/krnh/make.h"
+#include "tools/krnh/preview.h"
+#include "tools/krnh/system.h"
+#include "report/cp1252.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "krnh/lint.h"
+#include "tools/krnh/lint.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,10 +8,12 @@
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "krnh/fields.h"
-#include "krnh/input.h"
-#include "support/cp1252.h"
-#include "support/sample_machine.h"
+#include "platform/codepage.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/input.h"
+#include "report/cp1252.h"
+#include "report/mask.h"
+#include "report/usual_machine.h"
 
 namespace krnh {
 
@@ -20,24 +22,10 @@ namespace {
 // A value in quotes, as the module holds it: code page 1252 characters, escapes for the rest.
 std::string Quote(const std::string& s) { return "\"" + Readable(s, true) + "\""; }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = (char)tolower((unsigned char)c);
-  return s;
-}
-
-const char kPasswordKey[] = "PASSWORD=";
-
-// Everything after "PASSWORD=" in a line is the password, whichever key decides the line.
+// A value is secret when it stands in a line's secret text (report/mask.h).
 bool SecretFrom(const std::string& line, size_t from) {
-  size_t at = line.find(kPasswordKey);
-  return at != std::string::npos && at + strlen(kPasswordKey) <= from;
-}
-
-std::string MaskLine(const std::string& line) {
-  size_t at = line.find(kPasswordKey);
-  if (at == std::string::npos) return line;
-  size_t end = at + strlen(kPasswordKey);
-  return line.substr(0, end) + MaskSecret(line.substr(end));
+  size_t start = SecretStart(line);
+  return start != std::string::npos && start <= from;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -55,7 +43,7 @@ class Linter {
   Linter(const LintOptions& options, LintResult& result) : options_(options), r_(result) {
     bookmarkLines_ = options.bookmarkLines;
     if (!bookmarkLines_) {
-      ReadBookmarkLines(kSampleBookmarkFile, sampleLines_);
+      ReadBookmarkLines(kUsualBookmarkFile, sampleLines_);
       bookmarkLines_ = &sampleLines_;
     }
   }
@@ -94,7 +82,7 @@ class Linter {
         out.outcome = "no key";
         out.reading = "ignored: no key";
         for (int k = 0; k < kConfigKeyCount; ++k) {
-          if (Lower(text).find(Lower(kConfigKeys[k].text)) == std::string::npos) continue;
+          if (codepage1252::Lower(text).find(codepage1252::Lower(kConfigKeys[k].text)) == std::string::npos) continue;
           Warn("key-case", std::string("keys are case-sensitive: this is not ") + kConfigKeys[k].text +
                                " and the line is ignored",
                std::string("write the key as ") + kConfigKeys[k].text);
@@ -158,7 +146,7 @@ class Linter {
   }
 
   std::string Shown(const std::string& value, bool secret) const {
-    return secret && !options_.showSecrets ? MaskSecret(value) : Quote(value);
+    return secret && !options_.showSecrets ? Mask(value) : Quote(value);
   }
 
   void Applied(const ReadLineInfo& in, const std::string& line, int number, LintLine& out) {
@@ -171,7 +159,7 @@ class Linter {
     out.key = k.text;
     out.field = f.name;
     out.secret = secret;
-    out.value = secret && !options_.showSecrets ? MaskSecret(value) : value;
+    out.value = secret && !options_.showSecrets ? Mask(value) : value;
     out.reading = std::string(k.text) + " -> " + f.name;
     if (in.key != kKeyBookEnd) out.reading += " = " + Shown(value, secret);
 
@@ -358,10 +346,10 @@ class Linter {
       Warn("shortcut-not-plain",
            "no shortcut can be made for " + Quote(n) + (folderOk ? "" : " (its folder is not a plain name)"),
            "use a name without \\ / : < > \" | ? * or control characters that names no device");
-    else if (!ShortcutPathFits(folder_, n))
+    else if (!ShortcutPathFits(kUsualFavorites, folder_.c_str(), n.c_str()))
       Warn("shortcut-path-too-long",
            "the shortcut path is longer than Windows' 260-character buffer (with a Favorites folder of " +
-               Sample().favorites + "): no shortcut",
+               std::string(kUsualFavorites) + "): no shortcut",
            "shorten the folder or bookmark name");
     Html(n, "name");
     Html(u, "URL");
@@ -427,7 +415,6 @@ void Render(LintResult& r) {
 
 }  // namespace
 
-std::string MaskSecret(const std::string& secret) { return secret.empty() ? "" : "********"; }
 
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options) {
   LintResult r;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "krnh/reader.h"
 #include "platform/framework/string.h"
+#include "tools/krnh/reader.h"
 
 namespace krnh {
 
@@ -48,8 +48,5 @@ struct LintResult {
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options = LintOptions());
 // The file by its path on this machine ("-": standard input), read as krnh reads input.
 LintResult LintFile(const std::string& path, const LintOptions& options = LintOptions());
-
-// The masked form of a secret: eight stars, or nothing for an empty one.
-std::string MaskSecret(const std::string& secret);
 
 }  // namespace krnh

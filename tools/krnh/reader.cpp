@@ -1,10 +1,10 @@
-#include "krnh/reader.h"
+#include "tools/krnh/reader.h"
 
 #include <cstdio>
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "krnh/system.h"
+#include "tools/krnh/system.h"
 #include "platform/files.h"
 
 namespace krnh {
