@@ -153,11 +153,20 @@ TEST(KrnhCli, VersionListsTheProviderValues) {
   ASSERT_EQ(0, r.status) << r.out;
   EXPECT_EQ(0u, r.out.find(std::string("krnh ") + KrnhVersion + "\n")) << r.out;
   for (const char* value : {ProviderMailDomain, ProviderPop3Host, ProviderDialUpEntry, ProviderHostSoftwareSection,
-                            ProviderSenderOrganization, ProviderMimeType, ProviderFileExtension, ProviderFileOpenName,
-                            ProviderFileDescription, ProviderProductName, ProviderCompanyName, ProviderLegalCopyright})
+                            ProviderSenderOrganization, ProviderIeViewingSecurity, ProviderMimeType,
+                            ProviderFileExtension, ProviderFileOpenName, ProviderFileDescription, ProviderProductName,
+                            ProviderCompanyName, ProviderLegalCopyright})
     EXPECT_TRUE(Contains(r.out, value)) << value << "\n" << r.out;
   for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_TRUE(Contains(r.out, *o)) << *o;
   EXPECT_TRUE(Contains(r.out, "KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
+  // The provider file by its path in the source tree (one outside it by its name alone):
+  // no folder of the builder's.
+  const fs::path top = fs::path(KRNH_DOCS_DIR).parent_path();
+  std::string file = r.out.substr(r.out.find("\nprovider file ") + 15);
+  file = file.substr(0, file.find('\n'));
+  EXPECT_FALSE(Contains(r.out, top.string())) << r.out;
+  EXPECT_TRUE(fs::path(file).is_relative()) << file;
+  EXPECT_TRUE(file.find('/') == std::string::npos || fs::is_regular_file(top / file)) << file;
   std::string hex, literals;
   for (unsigned char b : kScrambleTable) {
     char buf[8];
