@@ -339,6 +339,20 @@ TEST(KrnhCli, PreviewRefusesBadMachinesAndSaysWhichPartsAreMissing) {
     EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
 }
 
+// Without Dial-Up Networking the real module does not load at all (it imports
+// rasapi32.dll): the preview says so beside what the module's code would do.
+TEST(KrnhCli, PreviewWithoutThePhoneBookSaysTheModuleWouldNotLoad) {
+  const std::string note = "the real NPKRNH.DLL does not load on this machine";
+  for (const char* json : {"", "--json "}) {
+    Result without = KrnhOut(std::string("preview ") + json + "--no-phone-book " + Examples() + "/signup.acf");
+    ASSERT_EQ(0, without.status) << without.out;
+    EXPECT_TRUE(Contains(without.out, note)) << without.out;
+    Result with = KrnhOut(std::string("preview ") + json + Examples() + "/signup.acf");
+    ASSERT_EQ(0, with.status) << with.out;
+    EXPECT_FALSE(Contains(with.out, note)) << with.out;
+  }
+}
+
 TEST(KrnhCli, MachineInitThenPreviewSavesTheResultBack) {
   TempDir parent("kept");
   fs::path dir = parent.path / "machine";
