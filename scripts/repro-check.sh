@@ -62,4 +62,6 @@ if [ "$status" -eq 0 ]; then
   check same_package same_package
 fi
 write_results
+# The second build is only kept to look into a difference.
+[ "$status" -ne 0 ] || rm -rf "$work/another"
 exit $status

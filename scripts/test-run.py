@@ -117,8 +117,13 @@ def run_ctest(target, jobs):
         ok = t["failed"] == 0
         if not ok:
             failing.append(program)
-        say(suite_line(target, program, ok, counted(t["passed"], t["failed"], t["skipped"]), t["seconds"],
-                       program_log(program)))
+        # A program that ran whole is one test to ctest: its cases are in its XML.
+        passed, failed, skipped = t["passed"], t["failed"], t["skipped"]
+        whole = os.path.join(folder, "test-results", program + ".xml")
+        if os.path.isfile(whole):
+            cases = summary.Tally().add_file(whole, target, program)
+            passed, failed, skipped = cases.passed, max(len(cases.failed), failed), len(cases.skipped)
+        say(suite_line(target, program, ok, counted(passed, failed, skipped), t["seconds"], program_log(program)))
 
     with open(log, "w") as out:
         proc = subprocess.Popen(["ctest", "--test-dir", folder, "-j", str(jobs), "--output-on-failure"],

@@ -49,23 +49,27 @@ class Tally:
         self.programs += count
         target = target_of(folder)
         for path, program in files:
-            try:
-                root = ET.parse(path).getroot()
-            except ET.ParseError:
-                self.failed.append((target, program, os.path.basename(path), "unreadable test result"))
-                continue
-            for case in root.iter("testcase"):
-                name = f"{case.get('classname', '')}.{case.get('name', '')}".lstrip(".")
-                failure = case.find("failure")
-                if failure is None:
-                    failure = case.find("error")
-                skipped = case.find("skipped")
-                if failure is not None:
-                    self.failed.append((target, program, name, reason(failure)))
-                elif case.get("result") == "skipped" or skipped is not None:
-                    self.skipped.append((target, program, name, reason(skipped) if skipped is not None else "skipped"))
-                elif case.get("status", "run") == "run":
-                    self.passed += 1
+            self.add_file(path, target, program)
+        return self
+
+    def add_file(self, path, target, program):
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError:
+            self.failed.append((target, program, os.path.basename(path), "unreadable test result"))
+            return self
+        for case in root.iter("testcase"):
+            name = f"{case.get('classname', '')}.{case.get('name', '')}".lstrip(".")
+            failure = case.find("failure")
+            if failure is None:
+                failure = case.find("error")
+            skipped = case.find("skipped")
+            if failure is not None:
+                self.failed.append((target, program, name, reason(failure)))
+            elif case.get("result") == "skipped" or skipped is not None:
+                self.skipped.append((target, program, name, reason(skipped) if skipped is not None else "skipped"))
+            elif case.get("status", "run") == "run":
+                self.passed += 1
         return self
 
     def print(self, out=sys.stdout):
