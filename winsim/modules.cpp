@@ -19,6 +19,8 @@ struct Module {
 std::map<std::string, Module> g_modules;  // by loader name, "rasapi32.dll"
 std::map<std::string, int> g_attempts;
 std::map<std::string, int> g_loadCounts;
+std::map<std::string, Module> g_planted;  // found by bare name only
+std::map<std::string, int> g_plantedLoads;
 uintptr_t g_nextModule = 0x10000000;  // never reused
 
 // How the loader names a library: the file name without its folder, in lower case,
@@ -38,9 +40,25 @@ std::string LoaderName(const char* name) {
 
 Module* ByHandle(HMODULE h) {
   if (!h) return nullptr;
-  for (auto& m : g_modules)
-    if (m.second.handle == h) return &m.second;
+  for (auto* map : {&g_modules, &g_planted})
+    for (auto& m : *map)
+      if (m.second.handle == h) return &m.second;
   return nullptr;
+}
+
+Module MakeModule(const char* name, const std::vector<Export>& exports, std::map<std::string, Module>& in) {
+  Module m;
+  m.handle = (HMODULE)g_nextModule;
+  g_nextModule += 0x10000;
+  for (const Export& e : exports) m.names.push_back(e.name ? e.name : "");
+  for (size_t i = 0; i < exports.size(); ++i) m.exports.push_back(Export{nullptr, exports[i].proc});
+  auto old = in.find(LoaderName(name));
+  if (old != in.end()) {
+    // Replaced while loaded: the same handle and count, the new table.
+    m.handle = old->second.handle;
+    m.loads = old->second.loads;
+  }
+  return m;
 }
 
 std::string NameOf(HMODULE h) {
@@ -56,23 +74,22 @@ void ResetModules() {
   g_modules.clear();
   g_attempts.clear();
   g_loadCounts.clear();
+  g_planted.clear();
+  g_plantedLoads.clear();
 }
 }  // namespace detail
 
 void RegisterModule(const char* name, const std::vector<Export>& exports) {
-  Module m;
-  m.handle = (HMODULE)g_nextModule;
-  g_nextModule += 0x10000;
-  for (const Export& e : exports) m.names.push_back(e.name ? e.name : "");
-  for (size_t i = 0; i < exports.size(); ++i) m.exports.push_back(Export{nullptr, exports[i].proc});
-  std::string key = LoaderName(name);
-  auto old = g_modules.find(key);
-  if (old != g_modules.end()) {
-    // Replaced while loaded: the same handle and count, the new table.
-    m.handle = old->second.handle;
-    m.loads = old->second.loads;
-  }
-  g_modules[key] = std::move(m);
+  g_modules[LoaderName(name)] = MakeModule(name, exports, g_modules);
+}
+
+void PlantModule(const char* name, const std::vector<Export>& exports) {
+  g_planted[LoaderName(name)] = MakeModule(name, exports, g_planted);
+}
+
+int PlantedLoads(const char* name) {
+  auto it = g_plantedLoads.find(LoaderName(name));
+  return it == g_plantedLoads.end() ? 0 : it->second;
 }
 
 void UnregisterModule(const char* name) {
@@ -106,6 +123,13 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
   if (failed) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
+  }
+  const bool bare = !strpbrk(lpLibFileName, "\\/:");
+  auto planted = g_planted.find(key);
+  if (bare && planted != g_planted.end()) {
+    planted->second.loads++;
+    g_plantedLoads[key]++;
+    return planted->second.handle;
   }
   auto it = g_modules.find(key);
   if (it == g_modules.end()) {
@@ -146,7 +170,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     return FALSE;
   }
   m->loads--;
-  g_loadCounts[NameOf(hLibModule)] = m->loads;
+  const std::string name = NameOf(hLibModule);
+  if (!name.empty()) g_loadCounts[name] = m->loads;
   return TRUE;
 }
 
@@ -157,6 +182,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
   }
   // The program itself.
   if (!lpModuleName) return (HMODULE)(uintptr_t)0x400000;
+  auto planted = g_planted.find(LoaderName(lpModuleName));
+  if (planted != g_planted.end() && planted->second.loads > 0) return planted->second.handle;
   auto it = g_modules.find(LoaderName(lpModuleName));
   if (it == g_modules.end() || it->second.loads <= 0) {
     SetLastError(ERROR_MOD_NOT_FOUND);

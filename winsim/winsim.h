@@ -2,6 +2,7 @@
 // this header; tests and tools use it to set a machine up, make faults and look inside.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,11 @@ void UnregisterModule(const char* name);
 int LoadCount(const char* name);
 // LoadLibraryA calls for this name, successful or not.
 int LoadAttempts(const char* name);
+// A copy of a library planted beside the program or in the current folder: a bare name
+// finds it before the registered (system) one, as the search order looks there first; a
+// path never does. PlantedLoads counts the LoadLibraryA calls that took it.
+void PlantModule(const char* name, const std::vector<Export>& exports);
+int PlantedLoads(const char* name);
 
 // ---- Message boxes -----------------------------------------------------------------
 struct MessageBoxRecord {
@@ -125,6 +131,9 @@ struct MessageBoxRecord {
   UINT style;
 };
 std::vector<MessageBoxRecord> MessageBoxes();
+// Runs inside every MessageBoxA after it is recorded and before it is answered, as code
+// run from a box's modal loop; null stops it. Reset forgets it.
+void WhileMessageBoxOpen(std::function<void(const MessageBoxRecord&)> whileOpen);
 
 // ---- Faults across every simulated call ---------------------------------------------
 // Each simulated Win32 call (registry, profile file, file and directory through

@@ -268,17 +268,19 @@ krnh::Watch Everything(const std::string& windowsDir) {
   return w;
 }
 
-// The same sign-up file, streamed from somewhere else: it goes, one box says why, and
-// the machine is otherwise exactly as it was.
+// The same sign-up file, streamed from somewhere else: one box says why, and the machine,
+// the file included, is exactly as it was.
 TEST_F(SignUp, AFileFromAnotherOriginChangesNothing) {
   if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  // Delivered before the snapshot: a refusal leaves the file itself as it found it too.
+  ASSERT_TRUE(Machine::WriteFile(kDelivered, SignupFile("Configuration", true)));
   const krnh::Watch watch = Everything(machine_.WindowsDir());
   const krnh::MachineState before = krnh::Capture(watch);
   ASSERT_FALSE(before.registry.empty());
   ASSERT_FALSE(before.trees.at(kRoot).empty());
 
   Deliver(SignupFile("Configuration", true), "http://signup.kestrune.net.evil.example/KRNH0001.acf");
-  EXPECT_FALSE(Machine::Exists(kDelivered));
+  EXPECT_TRUE(Machine::Exists(kDelivered));
   const krnh::MachineState after = krnh::Capture(watch);
   EXPECT_TRUE(before.registry == after.registry) << krnh::DescribeChanges(watch, before, after);
   EXPECT_TRUE(before.files == after.files) << krnh::DescribeChanges(watch, before, after);

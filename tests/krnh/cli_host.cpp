@@ -277,7 +277,7 @@ TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
     r = KrnhOut("preview " + Examples() + "/signup.acf --from " + Word(from));
     ASSERT_EQ(0, r.status) << r.out;
     for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
-                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: deleted",
+                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: still there",
                              "Browser window: left open"})
       EXPECT_TRUE(Contains(r.out, text)) << from << ": " << text << "\n" << r.out;
   }
