@@ -1,5 +1,6 @@
 // The krnh command line, run as a provider's engineer runs it (host build).
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -156,7 +157,11 @@ TEST(KrnhCli, VersionListsTheProviderValues) {
                             ProviderSenderOrganization, ProviderMimeType, ProviderFileExtension, ProviderFileOpenName,
                             ProviderFileDescription, ProviderProductName, ProviderCompanyName, ProviderLegalCopyright})
     EXPECT_TRUE(Contains(r.out, value)) << value << "\n" << r.out;
-  for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_TRUE(Contains(r.out, *o)) << *o;
+  for (const char* const* o = kSignupOrigins; *o; ++o) {
+    EXPECT_TRUE(Contains(r.out, *o)) << *o;
+    const bool plain = strncasecmp(*o, "http:", 5) == 0;
+    EXPECT_EQ(plain, Contains(r.out, std::string(*o) + " (plain http: ")) << *o << "\n" << r.out;
+  }
   EXPECT_TRUE(Contains(r.out, "KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
   std::string hex, literals;
   for (unsigned char b : kScrambleTable) {
