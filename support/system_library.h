@@ -24,9 +24,9 @@ class SystemRnaph {
   std::string error_;
 };
 
-// No rnaph.dll in the system directory, and one planted where a search by bare name
-// looks first: beside the program (under Wine the phone book's own copy; on the simulated
-// machine a planted module with the seven names).
+// No rnaph.dll in the system directory, and the phone book's copy planted where a search
+// by bare name looks first: beside the program (under Wine the copy built there; on the
+// simulated machine the registered library moved there for the object's life).
 class PlantedRnaph {
  public:
   PlantedRnaph();
@@ -40,6 +40,7 @@ class PlantedRnaph {
 
  private:
   std::string error_;
+  [[maybe_unused]] int loadsBefore_ = 0;  // on the simulated machine
 };
 
 // The system directory's path of a library name.

@@ -46,20 +46,7 @@ Module* ByHandle(HMODULE h) {
   return nullptr;
 }
 
-Module MakeModule(const char* name, const std::vector<Export>& exports, std::map<std::string, Module>& in) {
-  Module m;
-  m.handle = (HMODULE)g_nextModule;
-  g_nextModule += 0x10000;
-  for (const Export& e : exports) m.names.push_back(e.name ? e.name : "");
-  for (size_t i = 0; i < exports.size(); ++i) m.exports.push_back(Export{nullptr, exports[i].proc});
-  auto old = in.find(LoaderName(name));
-  if (old != in.end()) {
-    // Replaced while loaded: the same handle and count, the new table.
-    m.handle = old->second.handle;
-    m.loads = old->second.loads;
-  }
-  return m;
-}
+
 
 std::string NameOf(HMODULE h) {
   for (auto& m : g_modules)
@@ -80,11 +67,33 @@ void ResetModules() {
 }  // namespace detail
 
 void RegisterModule(const char* name, const std::vector<Export>& exports) {
-  g_modules[LoaderName(name)] = MakeModule(name, exports, g_modules);
+  Module m;
+  m.handle = (HMODULE)g_nextModule;
+  g_nextModule += 0x10000;
+  for (const Export& e : exports) m.names.push_back(e.name ? e.name : "");
+  for (size_t i = 0; i < exports.size(); ++i) m.exports.push_back(Export{nullptr, exports[i].proc});
+  std::string key = LoaderName(name);
+  auto old = g_modules.find(key);
+  if (old != g_modules.end()) {
+    // Replaced while loaded: the same handle and count, the new table.
+    m.handle = old->second.handle;
+    m.loads = old->second.loads;
+  }
+  g_modules[key] = std::move(m);
 }
 
-void PlantModule(const char* name, const std::vector<Export>& exports) {
-  g_planted[LoaderName(name)] = MakeModule(name, exports, g_planted);
+void PlantModule(const char* name) {
+  auto it = g_modules.find(LoaderName(name));
+  if (it == g_modules.end()) return;
+  g_planted[it->first] = it->second;
+  g_modules.erase(it);
+}
+
+void UnplantModule(const char* name) {
+  auto it = g_planted.find(LoaderName(name));
+  if (it == g_planted.end()) return;
+  g_modules[it->first] = it->second;
+  g_planted.erase(it);
 }
 
 int PlantedLoads(const char* name) {

@@ -116,10 +116,12 @@ void UnregisterModule(const char* name);
 int LoadCount(const char* name);
 // LoadLibraryA calls for this name, successful or not.
 int LoadAttempts(const char* name);
-// A copy of a library planted beside the program or in the current folder: a bare name
-// finds it before the registered (system) one, as the search order looks there first; a
-// path never does. PlantedLoads counts the LoadLibraryA calls that took it.
-void PlantModule(const char* name, const std::vector<Export>& exports);
+// The registered library, exports and all, becomes a copy planted beside the program or
+// in the current folder: a bare name still finds it, as the search order looks there
+// first; a path into the system directory no longer does. UnplantModule puts it back.
+// PlantedLoads counts the LoadLibraryA calls that took the planted copy.
+void PlantModule(const char* name);
+void UnplantModule(const char* name);
 int PlantedLoads(const char* name);
 
 // ---- Message boxes -----------------------------------------------------------------
