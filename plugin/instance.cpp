@@ -42,7 +42,9 @@ void FreeInstance(PluginInstance* This) {
   NPN_MemFree(This);
 }
 
+// One box at a time: none while a run or another box of ours is under way.
 __attribute__((noinline)) void Box(const char* text, const char* caption, UINT style) {
+  if (g_busy) return;
   ++g_busy;
   MessageBoxA(nullptr, text, caption, style);
   --g_busy;
