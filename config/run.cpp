@@ -36,7 +36,7 @@ __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const Conf
 
 }  // namespace
 
-void ApplyAutoConfigFile(NPP instance, const char* path) {
+void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow) {
   if (!instance) return;
 
   BookmarkState bookmarks;
@@ -57,7 +57,7 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   if (settings.configMode == kModeCancel) {
     DisableDialUpAutodial();
     WriteUserChoice(hostIniPath, "reject");
-    CloseBrowserWindow();
+    CloseBrowserWindow(instanceWindow);
     return;
   }
 
@@ -72,10 +72,10 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   if (settings.configMode == kModeConfiguration) {
     if (!settings.pop3Given) WriteUserChoice(hostIniPath, "accept");
     EnableDialUpAutodial();
-    CloseBrowserWindow();
+    CloseBrowserWindow(instanceWindow);
   } else if (settings.configMode == kModeAddUser) {
     WriteUserChoice(hostIniPath, "acceptfull");
     EnableDialUpAutodial();
-    CloseBrowserWindow();
+    CloseBrowserWindow(instanceWindow);
   }
 }

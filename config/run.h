@@ -10,4 +10,6 @@ extern const char kModeCancel[];
 extern const char kModeConfiguration[];
 extern const char kModeAddUser[];
 
-void ApplyAutoConfigFile(NPP instance, const char* path);
+// instanceWindow: the instance's window, whose browser frame the run closes at its end;
+// null when it has none.
+void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow = nullptr);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the five fuzz targets from the checked-in seeds and what earlier runs found. Inputs
+# Runs the six fuzz targets from the checked-in seeds and what earlier runs found. Inputs
 # may grow to 64 KB at once (no length control), so lines of many kilobytes are fuzzed
 # from the start instead of after hours.
 #
@@ -22,9 +22,9 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
-targets=(reader bookmarks run index make)
+targets=(reader bookmarks run index make plugin)
 # The checked-in seeds: one folder per kind of input.
-declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make)
+declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make [plugin]=plugin)
 flags=(-dict="$top/fuzz/krnh.dict" -max_len=65536 -len_control=0 -timeout=30 -rss_limit_mb=2048)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"
@@ -156,7 +156,7 @@ stop_early() {
 }
 
 long_run() {
-  local hours=$1 jobs=$2 secs i t n pids=() order=(run bookmarks reader make index) count=${#targets[@]}
+  local hours=$1 jobs=$2 secs i t n pids=() order=(run bookmarks reader make index plugin) count=${#targets[@]}
   secs=$(awk -v h="$hours" 'BEGIN { if (h !~ /^([0-9]+\.?[0-9]*|\.[0-9]+)$/ || h <= 0) exit 1; s = int(h * 3600 + 0.5); print (s < 1 ? 1 : s) }') ||
     { echo "fuzz-long: HOURS must be a positive number of hours, not '$hours'" >&2; return 2; }
   if ! [[ "$jobs" =~ ^[0-9]+$ ]] || [ "$jobs" -lt 1 ]; then
