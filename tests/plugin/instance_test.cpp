@@ -212,7 +212,8 @@ TEST_F(InstanceTest, StreamAsFileHandsThePathToTheRun) {
   EXPECT_FALSE(krnhtest::Machine::Exists(file));
 
   // No path: nothing to run, nothing to refuse.
-  NPStream stream = StreamFrom(krnhtest::SignupUrl("x.acf").c_str());
+  const std::string url = krnhtest::SignupUrl("x.acf");
+  NPStream stream = StreamFrom(url.c_str());
   f->asfile(&npp, &stream, nullptr);
   f->asfile(&npp, &stream, "");
   EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
@@ -594,7 +595,8 @@ TEST_F(InstanceTest, CallsBeforeInitializeAndAfterShutdownAreRefused) {
   NPP_t live = {nullptr, nullptr};
   ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&live));
   ASSERT_EQ(NPERR_NO_ERROR, browser.SetWindow(&live, child.hwnd()));
-  NPStream open = StreamFrom(krnhtest::SignupUrl("KRNH0001.acf").c_str());
+  const std::string url = krnhtest::SignupUrl("KRNH0001.acf");
+  NPStream open = StreamFrom(url.c_str());
   uint16 stype = 0;
   ASSERT_EQ(NPERR_NO_ERROR, f->newstream(&live, (NPMIMEType)ProviderMimeType, &open, 0, &stype));
   ASSERT_EQ(NPERR_NO_ERROR, browser.Shutdown());
@@ -657,7 +659,8 @@ TEST_F(InstanceTest, RecordsThatCouldNotBeHadApplyNothing) {
   HostAllocator::SetFailing(true);
   EXPECT_EQ(NPERR_OUT_OF_MEMORY_ERROR, browser.NewInstance(&npp));
   HostAllocator::SetFailing(false);
-  NPStream stream = StreamFrom(krnhtest::SignupUrl("KRNH0001.acf").c_str());
+  const std::string url = krnhtest::SignupUrl("KRNH0001.acf");
+  NPStream stream = StreamFrom(url.c_str());
   uint16 stype = 0;
   EXPECT_EQ(NPERR_INVALID_INSTANCE_ERROR, f->newstream(&npp, (NPMIMEType)ProviderMimeType, &stream, 0, &stype));
   f->asfile(&npp, &stream, file.c_str());
