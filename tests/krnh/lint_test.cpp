@@ -200,7 +200,7 @@ TEST(Lint, CleanFileHasNoWarningAndCrLfReadsAsLf) {
   krnh::LintResult r = krnh::LintFile(Example("clean.acf"));
   ASSERT_TRUE(r.readable);
   EXPECT_EQ(0, r.warnings) << r.report;
-  ASSERT_EQ(6u, r.lines.size());
+  ASSERT_EQ(10u, r.lines.size());
   EXPECT_EQ("MODE=Configuration", r.lines[0].text);
 }
 
