@@ -1,6 +1,11 @@
 // The krnh command line, run as a provider's engineer runs it (host build).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <filesystem>
@@ -246,14 +251,16 @@ TEST(KrnhCli, LintMasksThePasswordAsPreviewDoes) {
   EXPECT_FALSE(Contains(KrnhOut("lint --json " + Examples() + "/signup.acf").out, "Tr1al-only"));
 }
 
-// Wherever "PASSWORD=" stands in its line, and whichever key decides the line, preview's
-// text and JSON (lint, change report and sign-up report together) show no password.
+// Wherever "PASSWORD=" stands in its line, and whichever key decides the line, lint's and
+// preview's text and JSON (change report and sign-up report included) show nothing of what
+// follows it: not even as the login another key takes from it.
 TEST(KrnhCli, PreviewMasksThePasswordWhereverItStands) {
   TempDir dir("mask");
-  for (const char* line : {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b"}) {
+  for (const char* line : {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b",
+                           "PASSWORD=Tr1NAME=Zq7hidden"}) {
     fs::path file = dir.path / "mask.acf";
     std::ofstream(file, std::ios::binary) << "MODE=Configuration\r\nLOGIN=user\r\n" << line << "\r\nPOP3=pop\r\n";
-    for (const char* args : {"preview ", "preview --json "}) {
+    for (const char* args : {"preview ", "preview --json ", "lint ", "lint --json "}) {
       Result r = KrnhOut(args + file.string());
       EXPECT_TRUE(r.status == 0 || r.status == 1) << line << "\n" << r.out;
       EXPECT_FALSE(Contains(r.out, "Zq7hidden")) << line << "\n" << r.out;
@@ -312,6 +319,8 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
                            "password ********", "Delivered file: deleted", "Browser window: closed (WM_CLOSE)"})
     EXPECT_TRUE(Contains(r.out, text)) << text << "\n" << r.out;
   EXPECT_FALSE(Contains(r.out, "not found on this machine")) << r.out;
+  // No secret's length either.
+  EXPECT_FALSE(Contains(r.out, "characters")) << r.out;
   // The sample's password never shows in the clear, unless asked for.
   EXPECT_FALSE(Contains(r.out, "Tr1al-only")) << r.out;
   EXPECT_TRUE(Contains(KrnhOut("preview --show-secrets " + Examples() + "/signup.acf").out, "\"Tr1al-only\""));
@@ -363,6 +372,52 @@ TEST(KrnhCli, PreviewScratchFolderGoesOnEveryPathAndFollowsTmpdir) {
   EXPECT_TRUE(Contains(failed.out, "REGEDIT4")) << failed.out;
   EXPECT_EQ(0, Krnh("lint " + Examples() + "/signup.acf", env).status);
   EXPECT_TRUE(fs::is_empty(tmp.path)) << fs::directory_iterator(tmp.path)->path();
+}
+
+// krnh stopped by Ctrl-C (twice, as an impatient engineer presses it), SIGTERM or SIGHUP
+// while its copies of a big file are on disk: it still leaves nothing in TMPDIR, and ends
+// by the signal, as the shell expects.
+TEST(KrnhCli, ASignalMidRunLeavesNothingInTheTemporaryFolder) {
+  TempDir dir("signal");
+  const fs::path file = dir.path / "big.acf";
+  {
+    // As big as krnh reads: a password and a long run of bookmarks.
+    std::ofstream out(file, std::ios::binary);
+    out << "MODE=Configuration\r\nLOGIN=jdoe\r\nPASSWORD=Zq7hidden\r\nFOLDER=Big\r\n";
+    for (int i = 0; out.tellp() < 1000 * 1000; ++i) out << "BOOK=http://x/" << i << ", Link " << i << "\r\n";
+    out << "BOOKEND=\r\n";
+  }
+  struct {
+    const char* command;
+    int signal;
+    int times;
+  } cases[] = {{"lint", SIGINT, 2}, {"lint", SIGTERM, 1}, {"lint", SIGHUP, 1},
+               {"preview", SIGINT, 2}, {"preview", SIGTERM, 1}, {"preview", SIGHUP, 1}};
+  for (const auto& c : cases) {
+    TempDir tmp("signal-tmp");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("TMPDIR", tmp.path.c_str(), 1);
+      if (!freopen("/dev/null", "w", stdout)) _exit(126);
+      execl(KRNH_TOOL, KRNH_TOOL, c.command, file.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    // Mid-run: once its scratch folder holds the copy.
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+      std::error_code ec;
+      for (fs::recursive_directory_iterator it(tmp.path, ec), end; !ec && it != end; it.increment(ec))
+        seen |= it->is_regular_file(ec);
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (int i = 0; i < c.times; ++i) kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(seen) << c.command << ": no scratch copy was seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.command << " " << c.signal << ": " << status;
+    EXPECT_TRUE(fs::is_empty(tmp.path)) << c.command << " " << c.signal << ": " << fs::directory_iterator(tmp.path)->path();
+  }
 }
 
 TEST(KrnhCli, PreviewRefusesBadMachinesAndSaysWhichPartsAreMissing) {
