@@ -70,7 +70,7 @@ fuzz: build-fuzz
 fuzz-long: build-fuzz
 	@bash scripts/fuzz.sh --long $(HOURS) $(FUZZ_JOBS)
 
-## make demo        NPKRNH.DLL under Wine on a fresh machine with examples/signup.acf: what it changed
+## make demo        NPKRNH.DLL under Wine on a fresh machine with a sign-up file for the provider: what it changed
 demo:
 	@mkdir -p build
 	@echo "demo: building both targets (log: build/demo.log) ..."

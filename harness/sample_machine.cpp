@@ -1,5 +1,6 @@
 #include "harness/sample_machine.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "config/bookmarks.h"
@@ -43,6 +44,12 @@ bool WriteText(const std::string& path, const char* text) {
 
 }  // namespace
 
+std::string SampleHostFolder() {
+  std::string name = ProviderName;
+  if (!name.empty()) name[0] = (char)toupper((unsigned char)name[0]);
+  return name;
+}
+
 const SampleMachine& Sample() {
   static const SampleMachine sample;
   return sample;
@@ -50,7 +57,7 @@ const SampleMachine& Sample() {
 
 SampleMachine SampleMachineUnder(const std::string& root) {
   SampleMachine s;
-  s.hostDir = root + "\\Kestrune\\";
+  s.hostDir = root + "\\" + SampleHostFolder() + "\\";
   s.hostIni = s.hostDir + "hostcfg.ini";
   s.bookmarkFile = root + "\\Netscape\\bookmark.htm";
   s.favorites = root + "\\Favorites";

@@ -10,9 +10,12 @@
 
 namespace krnh {
 
+// The host software's folder, named for the provider: "Kestrune" for "kestrune".
+std::string SampleHostFolder();
+
 struct SampleMachine {
-  std::string hostDir = "C:\\Kestrune\\";
-  std::string hostIni = "C:\\Kestrune\\hostcfg.ini";
+  std::string hostDir = "C:\\" + SampleHostFolder() + "\\";
+  std::string hostIni = hostDir + "hostcfg.ini";
   std::string bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
   std::string favorites = kUsualFavorites;
   std::string browserPath = "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE";

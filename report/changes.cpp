@@ -19,6 +19,16 @@ bool IsSecret(const ReportOptions& o, const std::string& name) {
   return false;
 }
 
+}  // namespace
+
+bool HoldsSecretText(const ReportOptions& o, const std::string& value) {
+  for (const std::string& s : o.secretTexts)
+    if (!s.empty() && value.find(s) != std::string::npos) return true;
+  return false;
+}
+
+namespace {
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -209,7 +219,7 @@ static std::string ShownValue(const ReportOptions& o, const Change& c, const Reg
   std::string text = v.bytes;
   if (registry && !text.empty() && text.back() == '\0') text.pop_back();
   std::string type = !registry ? "" : v.type == REG_SZ ? "REG_SZ " : "type " + std::to_string(v.type) + " ";
-  return type + Mask(text) + " (secret, " + std::to_string(text.size()) + " characters)";
+  return type + Mask(text) + " (secret)";
 }
 
 std::vector<Change> ListChanges(const Watch& watch, const MachineState& before, const MachineState& after,
@@ -231,7 +241,7 @@ std::vector<Change> ListChanges(const Watch& watch, const MachineState& before, 
         c.section = section.first;
         c.name = kv.first;
         c.placeCreated = b == before.files.end();
-        c.secret = IsSecret(options, kv.first);
+        c.secret = IsSecret(options, kv.first) || HoldsSecretText(options, kv.second);
         c.hasOld = old != nullptr;
         if (old) c.oldValue.bytes = *old;
         c.newValue.bytes = kv.second;
@@ -261,7 +271,7 @@ std::vector<Change> ListChanges(const Watch& watch, const MachineState& before, 
       c.what = was ? Change::kChanged : Change::kCreated;
       c.place = key.first;
       c.name = v.first;
-      c.secret = IsSecret(options, v.first);
+      c.secret = IsSecret(options, v.first) || HoldsSecretText(options, v.second.bytes);
       c.hasOld = was != nullptr;
       if (was) c.oldValue = *was;
       c.newValue = v.second;

@@ -64,8 +64,14 @@ MachineState Capture(const Watch& watch);
 struct ReportOptions {
   // Values shown masked wherever they stand (names compared case-insensitively).
   std::vector<std::string> secretNames = {"POP Password", "ENCRYPT_REGPASSWORD"};
+  // Texts that came from a line's secret text under another key (the login of
+  // "PASSWORD=xNAME=y"): an INI or registry value holding one is masked too.
+  std::vector<std::string> secretTexts;
   bool showSecrets = false;
 };
+
+// A value holding one of the options' secret texts.
+bool HoldsSecretText(const ReportOptions& o, const std::string& value);
 
 // One change a run made. Changes come grouped by place, in the order a report shows them.
 struct Change {

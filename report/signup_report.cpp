@@ -93,9 +93,11 @@ std::string SignupReport(const Watch& watch, const MachineState& before, const M
         << Readable(d.deviceType) << "), number (" << Readable(d.areaCode) << ") " << Readable(d.localNumber)
         << ", name servers " << d.dns << " and " << d.dnsAlt << "\n";
     if (d.hasDialParams)
-      out << "    saved user name \"" << Readable(d.userName) << "\", password "
-          << (options.showSecrets ? "\"" + Readable(d.password) + "\"" : Mask(d.password)) << " ("
-          << d.password.size() << " characters)\n";
+      out << "    saved user name "
+          << (!options.showSecrets && HoldsSecretText(options, d.userName) ? Mask(d.userName)
+                                                                             : "\"" + Readable(d.userName) + "\"")
+          << ", password " << (options.showSecrets ? "\"" + Readable(d.password) + "\"" : Mask(d.password))
+          << "\n";
     else
       out << "    no saved user name or password\n";
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: a fresh subscriber machine in a throwaway Wine prefix, the built module loaded
-# by the browser program, examples/signup.acf delivered to it, and what the run changed:
+# by the browser program, a sign-up file for the build's provider (scripts/demo-sample.sh,
+# by krnh make) delivered to it, and what the run changed:
 # one line, where each line of the file landed, the module's rules that look like
 # faults, the changes by program. krnh preview runs the same file on the simulated
 # machine, and its change report must agree. `make demo` builds both targets first;
@@ -16,10 +17,12 @@ build=${KRNH_BUILD:-$top/build/win32}
 dll=$build/NPKRNH.DLL
 browser=$build/demo/krnh-browser.exe
 krnh=$top/build/host/bin/krnh
-sample=$top/examples/signup.acf
-for f in "$dll" "$browser" "$krnh" "$sample"; do
+for f in "$dll" "$browser" "$krnh"; do
   [ -e "$f" ] || { echo "demo: $f is missing (run make demo)" >&2; exit 1; }
 done
+mkdir -p "$top/build/demo"
+sample=$top/build/demo/signup.acf
+bash "$top/scripts/demo-sample.sh" "$krnh" "$sample"
 
 wineserver -k </dev/null >/dev/null 2>&1 || true
 rm -rf "$WINEPREFIX"

@@ -184,7 +184,7 @@ def main():
         elif os.path.isfile(path):
             os.remove(path)
     folders = [os.path.join(build, t, "test-results") for t in ("host", "sanitize", "fuzz", "win32")]
-    folders += [os.path.join(build, t, "test-results") for t in ("sign-check", "repro-check")]
+    folders += [os.path.join(build, t, "test-results") for t in ("sign-check", "repro-check", "demo-check")]
     for f in folders:
         shutil.rmtree(f, ignore_errors=True)
     print(f"make test: every suite's output in {shown(logs)}/", flush=True)
@@ -194,8 +194,10 @@ def main():
     side = {}
     fuzz = threading.Thread(target=lambda: side.update(fuzz=run_script(
         "fuzz", folders[2], ["bash", "scripts/fuzz.sh", fuzz_seconds])))
-    repro = threading.Thread(target=lambda: side.update(repro=run_script(
-        "repro-check", folders[5], ["bash", "scripts/repro-check.sh"], {"KRNH_REPRO_JOBS": "2"})))
+    # The demo's check builds krnh for another provider: after the second build, not beside it.
+    repro = threading.Thread(target=lambda: side.update(repro=all([run_script(
+        "repro-check", folders[5], ["bash", "scripts/repro-check.sh"], {"KRNH_REPRO_JOBS": "2"}), run_script(
+        "demo-check", folders[6], ["bash", "scripts/demo-check.sh"], {"KRNH_DEMO_CHECK_JOBS": "2"})])))
     fuzz.start()
     repro.start()
     ok = run_ctest("win32", jobs) and ok

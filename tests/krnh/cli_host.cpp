@@ -1,7 +1,12 @@
 // The krnh command line, run as a provider's engineer runs it (host build).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <filesystem>
@@ -108,34 +113,61 @@ TEST(KrnhCli, StandardInputForDashAndDashDashEndsOptions) {
   fs::copy_file(Examples() + "/lint/clean.acf", dir.path / "-x.acf");
   Result ended = Shell("cd " + dir.path.string() + " && " + KRNH_TOOL + " lint -- -x.acf");
   EXPECT_EQ(0, ended.status) << ended.out;
-  EXPECT_TRUE(Contains(ended.out, "-x.acf: 6 lines")) << ended.out;
+  EXPECT_TRUE(Contains(ended.out, "-x.acf: 10 lines")) << ended.out;
 }
 
-TEST(KrnhCli, UsageErrorsAreRefusedWithTheCommandsHelp) {
+// One line naming the fault, one pointing to the help: never the whole help.
+TEST(KrnhCli, UsageErrorsAreOneLineAndAPointerToTheHelp) {
   struct {
     const char* args;
     const char* says;
-  } cases[] = {{"frobnicate", "unknown command frobnicate"},
-               {"lint --fast x.acf", "--fast"},
-               {"preview --fast x.acf", "--fast"},
-               {"preview", "Usage: krnh preview"},
-               {"", "Usage: krnh"},
-               {"preview x.acf --save", "--save requires --machine"},
-               {"preview x.acf --from", "--from"},
-               {"--version extra", "--version takes nothing after it"},
-               {"preview --machine --save x.acf", "an option given where a value is expected: --save"},
-               {"make --mode -- --login x", "an option given where a value is expected: --"},
-               {"scramble --index 20 pw", "--index"},
-               {"help frobnicate", "no command frobnicate"}};
+    const char* help;  // the command whose help the second line names
+  } cases[] = {{"frobnicate", "krnh: unknown command frobnicate", "krnh"},
+               {"--nosuch", "krnh: unknown option --nosuch", "krnh"},
+               {"", "krnh: a command is required: lint, preview, make", "krnh"},
+               {"lint --fast x.acf", "krnh lint: unknown option --fast", "krnh lint"},
+               {"preview --fast x.acf", "krnh preview: unknown option --fast", "krnh preview"},
+               {"lint a.acf b.acf", "krnh lint: unexpected argument b.acf", "krnh lint"},
+               {"preview", "krnh preview: FILE is required", "krnh preview"},
+               {"machine", "krnh machine: a command is required: init", "krnh machine"},
+               {"preview x.acf --save", "--save requires --machine", "krnh preview"},
+               {"preview x.acf --from", "--from", "krnh preview"},
+               {"--version extra", "krnh: --version takes nothing after it", "krnh"},
+               {"preview --machine --save x.acf", "an option given where a value is expected: --save", "krnh preview"},
+               {"make --mode -- --login x", "an option given where a value is expected: --", "krnh make"},
+               {"make --login --strict", "an option given where a value is expected: --strict", "krnh make"},
+               {"scramble --index 20 pw", "--index", "krnh scramble"},
+               {"help frobnicate", "krnh help: no command frobnicate", "krnh help"},
+               {"help machine frobnicate", "krnh help: no command machine frobnicate", "krnh help"}};
   for (const auto& c : cases) {
     Result r = Krnh(c.args);
     EXPECT_EQ(2, r.status) << c.args << "\n" << r.out;
-    EXPECT_TRUE(Contains(r.out, c.says)) << c.args << "\n" << r.out;
+    std::string first = r.out.substr(0, r.out.find('\n')), second = r.out.substr(first.size() + 1);
+    EXPECT_EQ(0u, first.find(std::string(c.help) + ": ")) << c.args << "\n" << r.out;
+    EXPECT_TRUE(Contains(first, c.says)) << c.args << "\n" << r.out;
+    EXPECT_EQ(std::string("Run '") + c.help + " --help' for " + (std::string(c.help) == "krnh" ? "the commands" : "its options") +
+                  ".\n",
+              second)
+        << c.args << "\n" << r.out;
   }
 }
 
+// A value may start with a dash, given after "=" or as the next argument; only the name
+// of an option of the command is taken for a mistake.
+TEST(KrnhCli, OptionValuesMayStartWithADash) {
+  for (const char* args : {"make --mode Cancel --login=-jdoe", "make --mode Cancel --login -jdoe",
+                           "make --mode=Cancel --login=--strict"}) {
+    Result r = KrnhOut(args);
+    EXPECT_EQ(0, r.status) << args << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "\r\nLOGIN=-")) << args << "\n" << r.out;
+  }
+  Result folder = KrnhOut("make --mode Cancel --folder -Links --link http://x/,-Home");
+  EXPECT_EQ(0, folder.status) << folder.out;
+  EXPECT_TRUE(Contains(folder.out, "FOLDER=-Links\r\nBOOK=http://x/, -Home\r\n")) << folder.out;
+}
+
 TEST(KrnhCli, HelpForEachCommandAndVersion) {
-  for (const char* command : {"lint", "preview", "make", "scramble", "unscramble", "machine"}) {
+  for (const char* command : {"lint", "preview", "make", "scramble", "unscramble", "machine", "machine init", "help"}) {
     Result flag = KrnhOut(std::string(command) + " --help");
     Result help = KrnhOut(std::string("help ") + command);
     EXPECT_EQ(0, flag.status) << command;
@@ -146,6 +178,9 @@ TEST(KrnhCli, HelpForEachCommandAndVersion) {
   Result all = KrnhOut("--help");
   EXPECT_EQ(0, all.status);
   EXPECT_EQ(all.out, KrnhOut("help").out);
+  // Every exit status a command gives, named.
+  for (const char* status : {"  0  done", "  1  lint --strict warned", "  2  bad options", "  3  preview: the module refused"})
+    EXPECT_TRUE(Contains(all.out, status)) << status << "\n" << all.out;
 }
 
 // Every value of the provider file, the table only as a fingerprint.
@@ -221,14 +256,16 @@ TEST(KrnhCli, LintMasksThePasswordAsPreviewDoes) {
   EXPECT_FALSE(Contains(KrnhOut("lint --json " + Examples() + "/signup.acf").out, "Tr1al-only"));
 }
 
-// Wherever "PASSWORD=" stands in its line, and whichever key decides the line, preview's
-// text and JSON (lint, change report and sign-up report together) show no password.
+// Wherever "PASSWORD=" stands in its line, and whichever key decides the line, lint's and
+// preview's text and JSON (change report and sign-up report included) show nothing of what
+// follows it: not even as the login another key takes from it.
 TEST(KrnhCli, PreviewMasksThePasswordWhereverItStands) {
   TempDir dir("mask");
-  for (const char* line : {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b"}) {
+  for (const char* line : {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b",
+                           "PASSWORD=Tr1NAME=Zq7hidden"}) {
     fs::path file = dir.path / "mask.acf";
     std::ofstream(file, std::ios::binary) << "MODE=Configuration\r\nLOGIN=user\r\n" << line << "\r\nPOP3=pop\r\n";
-    for (const char* args : {"preview ", "preview --json "}) {
+    for (const char* args : {"preview ", "preview --json ", "lint ", "lint --json "}) {
       Result r = KrnhOut(args + file.string());
       EXPECT_TRUE(r.status == 0 || r.status == 1) << line << "\n" << r.out;
       EXPECT_FALSE(Contains(r.out, "Zq7hidden")) << line << "\n" << r.out;
@@ -287,6 +324,8 @@ TEST(KrnhCli, PreviewOfTheSampleShowsEveryChangeWithSecretsMasked) {
                            "password ********", "Delivered file: deleted", "Browser window: closed (WM_CLOSE)"})
     EXPECT_TRUE(Contains(r.out, text)) << text << "\n" << r.out;
   EXPECT_FALSE(Contains(r.out, "not found on this machine")) << r.out;
+  // No secret's length either.
+  EXPECT_FALSE(Contains(r.out, "characters")) << r.out;
   // The sample's password never shows in the clear, unless asked for.
   EXPECT_FALSE(Contains(r.out, "Tr1al-only")) << r.out;
   EXPECT_TRUE(Contains(KrnhOut("preview --show-secrets " + Examples() + "/signup.acf").out, "\"Tr1al-only\""));
@@ -305,7 +344,7 @@ TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
   for (const std::string& from : {std::string("http://evil.example/KRNH0001.acf"),
                                   std::string(kSignupOrigins[0]) + "@evil.example/KRNH0001.acf", std::string()}) {
     r = KrnhOut("preview " + Examples() + "/signup.acf --from " + Word(from));
-    ASSERT_EQ(0, r.status) << r.out;
+    ASSERT_EQ(3, r.status) << r.out;  // refused by the module
     for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
                              "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: still there",
                              "Browser window: left open"})
@@ -340,6 +379,52 @@ TEST(KrnhCli, PreviewScratchFolderGoesOnEveryPathAndFollowsTmpdir) {
   EXPECT_TRUE(fs::is_empty(tmp.path)) << fs::directory_iterator(tmp.path)->path();
 }
 
+// krnh stopped by Ctrl-C (twice, as an impatient engineer presses it), SIGTERM or SIGHUP
+// while its copies of a big file are on disk: it still leaves nothing in TMPDIR, and ends
+// by the signal, as the shell expects.
+TEST(KrnhCli, ASignalMidRunLeavesNothingInTheTemporaryFolder) {
+  TempDir dir("signal");
+  const fs::path file = dir.path / "big.acf";
+  {
+    // As big as krnh reads: a password and a long run of bookmarks.
+    std::ofstream out(file, std::ios::binary);
+    out << "MODE=Configuration\r\nLOGIN=jdoe\r\nPASSWORD=Zq7hidden\r\nFOLDER=Big\r\n";
+    for (int i = 0; out.tellp() < 1000 * 1000; ++i) out << "BOOK=http://x/" << i << ", Link " << i << "\r\n";
+    out << "BOOKEND=\r\n";
+  }
+  struct {
+    const char* command;
+    int signal;
+    int times;
+  } cases[] = {{"lint", SIGINT, 2}, {"lint", SIGTERM, 1}, {"lint", SIGHUP, 1},
+               {"preview", SIGINT, 2}, {"preview", SIGTERM, 1}, {"preview", SIGHUP, 1}};
+  for (const auto& c : cases) {
+    TempDir tmp("signal-tmp");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("TMPDIR", tmp.path.c_str(), 1);
+      if (!freopen("/dev/null", "w", stdout)) _exit(126);
+      execl(KRNH_TOOL, KRNH_TOOL, c.command, file.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    // Mid-run: once its scratch folder holds the copy.
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+      std::error_code ec;
+      for (fs::recursive_directory_iterator it(tmp.path, ec), end; !ec && it != end; it.increment(ec))
+        seen |= it->is_regular_file(ec);
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (int i = 0; i < c.times; ++i) kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(seen) << c.command << ": no scratch copy was seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.command << " " << c.signal << ": " << status;
+    EXPECT_TRUE(fs::is_empty(tmp.path)) << c.command << " " << c.signal << ": " << fs::directory_iterator(tmp.path)->path();
+  }
+}
+
 TEST(KrnhCli, PreviewRefusesBadMachinesAndSaysWhichPartsAreMissing) {
   TempDir empty("empty");
   Result r = Krnh("preview " + Examples() + "/signup.acf --machine " + empty.path.string());
@@ -349,10 +434,11 @@ TEST(KrnhCli, PreviewRefusesBadMachinesAndSaysWhichPartsAreMissing) {
 
   // A machine with only the drive and an empty registry lacks all four parts.
   TempDir bare("bare");
+  std::ofstream(bare.path / "no-pop3.acf", std::ios::binary) << "MODE=Configuration\r\nLOGIN=jdoe\r\n";
   std::ofstream(bare.path / "registry.reg") << "REGEDIT4\n\n";
   fs::create_directories(bare.path / "c" / "WINDOWS");
   // A file without POP3= runs the account steps on any machine, and so looks for the phone book.
-  r = KrnhOut("preview --no-phone-book " + Examples() + "/lint/clean.acf --machine " + bare.path.string());
+  r = KrnhOut("preview --no-phone-book " + (bare.path / "no-pop3.acf").string() + " --machine " + bare.path.string());
   ASSERT_EQ(0, r.status) << r.out;
   for (const char* part : {"not found on this machine: host software", "not found on this machine: bookmark file",
                            "not found on this machine: Favorites", "not found on this machine: phone book",
@@ -401,13 +487,15 @@ TEST(KrnhCli, MakeWritesTheFileOrNothing) {
   TempDir dir("make");
   fs::path out = dir.path / "signup.acf";
   Result made = Krnh("make --mode Configuration --login jdoe --password-stdin --dns 192.0.2.53 --dns 192.0.2.54 "
-                     "--home http://www.kestrune.net/ --pop3 pop.kestrune.net --folder Kestrune "
+                     "--home http://www.kestrune.net/ --domain kestrune.net --smtp mail.kestrune.net "
+                     "--pop3 pop.kestrune.net --nntp news.kestrune.net --folder Kestrune "
                      "--link 'http://www.kestrune.net/,Kestrune Home' -o " + out.string(),
                      "printf 's3cret\\r\\n' | ");
   ASSERT_EQ(0, made.status) << made.out;
   std::string file = Slurp(out);
   EXPECT_EQ("MODE=Configuration\r\nLOGIN=jdoe\r\nPASSWORD=s3cret\r\nPRIMARY=192.0.2.53\r\nSECONDARY=192.0.2.54\r\n"
-            "HOME=http://www.kestrune.net/\r\nPOP3=pop.kestrune.net\r\nFOLDER=Kestrune\r\n"
+            "HOME=http://www.kestrune.net/\r\nDOMAIN=kestrune.net\r\nSMTP=mail.kestrune.net\r\nPOP3=pop.kestrune.net\r\n"
+            "NNTP=news.kestrune.net\r\nFOLDER=Kestrune\r\n"
             "BOOK=http://www.kestrune.net/, Kestrune Home\r\nBOOKEND=\r\n",
             file);
   EXPECT_EQ(0, Krnh("lint --strict " + out.string()).status);
@@ -472,18 +560,88 @@ TEST(KrnhCli, MakeFromJsonWithOptionsOverriding) {
   TempDir dir("makejson");
   std::ofstream(dir.path / "r.json") << R"({"configMode": "Add User", "loginName": "J\u00fcrgen", "pop3Server": "",
       "bookmarks": [{"folder": "Kestrune", "links": [{"url": "http://www.kestrune.net/", "name": "Home"}]}]})";
-  Result made = KrnhOut("make --json " + (dir.path / "r.json").string() + " --login jdoe");
+  // The record leaves the account's other values out on purpose: each named, in either form.
+  const std::string allowed = " --allow-empty HOME --allow-empty PASSWORD= --allow-empty primaryDns --allow-empty "
+                              "SECONDARY --allow-empty DOMAIN= --allow-empty smtpServer --allow-empty POP3 "
+                              "--allow-empty NNTP=";
+  Result made = KrnhOut("make --json " + (dir.path / "r.json").string() + " --login jdoe" + allowed);
   ASSERT_EQ(0, made.status) << made.out;
   EXPECT_EQ("MODE=Add User\r\nLOGIN=jdoe\r\nPOP3=\r\nFOLDER=Kestrune\r\nBOOK=http://www.kestrune.net/, Home\r\n"
             "BOOKEND=\r\n",
             made.out);
-  Result piped = KrnhOut("make --json -", "cat " + (dir.path / "r.json").string() + " | ");
+  Result piped = KrnhOut("make --json -" + allowed, "cat " + (dir.path / "r.json").string() + " | ");
   ASSERT_EQ(0, piped.status);
   EXPECT_TRUE(Contains(piped.out, "LOGIN=J\xFCrgen\r\n")) << piped.out;  // code page 1252
   EXPECT_EQ(2, Krnh("make --json - --password-stdin", "echo '{}' | ").status);
   Result broken = Krnh("make --json -", "echo '{\"user\": 1}' | ");
   EXPECT_EQ(2, broken.status);
   EXPECT_TRUE(Contains(broken.out, "user: no such field")) << broken.out;
+}
+
+// A file whose account steps would write a value empty over the subscriber's is written
+// only when --allow-empty names each such key; values the host INI reader would read
+// otherwise than the other settings are refused.
+TEST(KrnhCli, MakeRefusesWhatWouldSilentlyEmptyOrChangeASetting) {
+  TempDir dir("makeempty");
+  const std::string out = (dir.path / "s.acf").string();
+  const std::string links = " --folder K --link http://x/,A -o " + out;
+  Result bare = Krnh("make --mode Configuration" + links);
+  EXPECT_EQ(1, bare.status) << bare.out;
+  for (const char* key : {"HOME=", "LOGIN=", "PASSWORD=", "PRIMARY=", "SECONDARY=", "DOMAIN=", "SMTP=", "POP3=", "NNTP="})
+    EXPECT_TRUE(Contains(bare.out, std::string("refused: ") + key)) << key << "\n" << bare.out;
+  EXPECT_TRUE(Contains(bare.out, "--allow-empty HOME=")) << bare.out;
+  EXPECT_FALSE(fs::exists(out));
+  // An empty value is as good as a missing one to the account steps.
+  Result empty = Krnh("make --mode 'Add User' --home '' --allow-empty LOGIN --allow-empty PASSWORD --allow-empty PRIMARY "
+                      "--allow-empty SECONDARY --allow-empty DOMAIN --allow-empty SMTP --allow-empty POP3 "
+                      "--allow-empty NNTP" + links);
+  EXPECT_EQ(1, empty.status) << empty.out;
+  EXPECT_TRUE(Contains(empty.out, "refused: HOME= is empty")) << empty.out;
+  EXPECT_EQ(0, Krnh("make --mode Cancel" + links).status) << "a Cancel file runs no account step";
+
+  struct {
+    const char* args;
+    int status;
+    const char* says;
+  } refused[] = {{"make --mode Cancel --link 'http://x/, Home' --folder K", 2, "give the --folder it stands in first"},
+                 {"make --mode Cancel --folder K --link 'http://x/, Home'", 1, "starts with a blank"},
+                 {"make --mode Cancel --login '\"jdoe\"'", 1, "loginName: stands in quotes"},
+                 {"make --mode Cancel --home \"'http://x/'\"", 1, "homePage: stands in quotes"},
+                 {"make --mode Cancel --allow-empty HOMEPAGE", 2, "--allow-empty HOMEPAGE: no key"},
+                 {"make --mode Cancel --password-stdin", 2, "empty password"}};
+  for (const auto& c : refused) {
+    Result r = Krnh(std::string(c.args) + " -o " + out, "printf '\\r\\n' | ");
+    EXPECT_EQ(c.status, r.status) << c.args << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, c.says)) << c.args << "\n" << r.out;
+  }
+}
+
+// The written file holds a password: its owner's alone, and an existing file's mode is
+// never loosened.
+TEST(KrnhCli, MakeWritesTheFileForItsOwnerOnly) {
+  TempDir dir("makemode");
+  const fs::path out = dir.path / "s.acf";
+  const std::string args = "make --mode Cancel --login jdoe -o " + out.string();
+  ASSERT_EQ(0, Krnh(args, "umask 022; ").status);
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(out).permissions());
+  for (fs::perms before : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                           fs::perms::owner_read}) {
+    fs::permissions(out, before);
+    ASSERT_EQ(0, Krnh(args, "umask 022; ").status);
+    EXPECT_EQ(before & (fs::perms::owner_read | fs::perms::owner_write), fs::status(out).permissions());
+  }
+}
+
+// Standard output that cannot be written is a failure, for every command that prints.
+TEST(KrnhCli, AFailedWriteToStandardOutputExitsOne) {
+  for (const std::string& args : {std::string("make --mode Cancel"), "lint " + Examples() + "/signup.acf",
+                                  "lint --json " + Examples() + "/signup.acf", "preview " + Examples() + "/signup.acf",
+                                  std::string("scramble --index 3 pw"), std::string("unscramble '$Tb'"),
+                                  std::string("--help"), std::string("--version"), std::string("help make")}) {
+    Result r = Shell(std::string("(") + KRNH_TOOL + " " + args + " 2>&1 >/dev/full)");
+    EXPECT_EQ(1, r.status) << args << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "krnh: cannot write standard output")) << args << "\n" << r.out;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "config/bookmarks.h"
 #include "config/parser.h"
 #include "tools/krnh/fields.h"
+#include "tools/krnh/json_output.h"
 #include "tools/krnh/lint.h"
 #include "tests/support/lint_examples.h"
 #include "harness/machine.h"
@@ -172,8 +173,71 @@ INSTANTIATE_TEST_SUITE_P(
         TrapCase{"NothingApplied", "mode=Configuration\r\nlogin=jdoe\r\n", "nothing-applied", kHead},
         TrapCase{"KeyInPassword", kHead + "PASSWORD=abcNAME=x\r\n", "earlier-key-loses", kHead + "PASSWORD=abc\r\n"},
         TrapCase{"LongLogin", kHead + "LOGIN=" + std::string(80, 'l') + "\r\n", "too-long",
-                 kHead + "LOGIN=" + std::string(79, 'l') + "\r\n"}),
+                 kHead + "LOGIN=" + std::string(79, 'l') + "\r\n"},
+        TrapCase{"PasswordReadAsName", kHead + "PASSWORD=Tr1NAME=al-only9\r\n", "password-read-as-other-key",
+                 kHead + "PASSWORD=Tr1al-only9\r\n"},
+        TrapCase{"QuotedLogin", kHead + "LOGIN=\"jdoe\"\r\n", "quoted-value", kHead + "LOGIN=jdoe\r\n"},
+        TrapCase{"QuotedServer", kHead + "SMTP='mail.x'\r\n", "quoted-value", kHead + "SMTP=mail.x\r\n"},
+        TrapCase{"OnlyBookmarks", kHead + "FOLDER=K\r\nBOOK=http://k/, Home\r\nBOOKEND=\r\n", "empty-account-value",
+                 "MODE=Cancel\r\nFOLDER=K\r\nBOOK=http://k/, Home\r\nBOOKEND=\r\n"},
+        TrapCase{"Utf16LittleEndian", std::string("\xFF\xFEM\0O\0D\0E\0=\0C\0\r\0\n\0", 18), "utf-16", kHead},
+        TrapCase{"Utf16BigEndian", std::string("\xFE\xFF\0M\0O\0D\0E\0=\0C\0\r\0\n", 18), "utf-16", kHead},
+        TrapCase{"Utf16WithoutMark", std::string("M\0O\0D\0E\0=\0C\0\r\0\n\0", 16), "utf-16", kHead},
+        TrapCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF" + kHead, "utf-8-bom", kHead}),
     [](const ::testing::TestParamInfo<TrapCase>& info) { return std::string(info.param.name); });
+
+// Each value the account steps write, missing or empty, is named with what the
+// subscriber loses; a Cancel file runs no account step and gets none of them.
+TEST(Lint, ValuesTheAccountStepsWriteEmptyAreNamed) {
+  const int keys[] = {kKeyHome, kKeyLogin, kKeyPassword, kKeyPrimary, kKeySecondary,
+                      kKeyDomain, kKeySmtp, kKeyPop3, kKeyNntp};
+  auto empties = [](const krnh::LintResult& r) {
+    std::map<int, std::string> out;
+    for (const krnh::LintWarning& w : r.fileWarnings)
+      if (w.code == "empty-account-value") out[w.key] = w.message;
+    return out;
+  };
+  std::map<int, std::string> all = empties(krnh::LintText("MODE=Add User\r\nPOP3=\r\n", "x.acf"));
+  for (int key : keys) {
+    ASSERT_TRUE(all.count(key)) << kConfigKeys[key].text;
+    EXPECT_EQ(0u, all[key].find(kConfigKeys[key].text)) << all[key];
+    EXPECT_NE(std::string::npos, all[key].find(key == kKeyPop3 ? " is empty: " : " is missing: ")) << all[key];
+  }
+  EXPECT_EQ(9u, all.size());
+  EXPECT_NE(std::string::npos, all[kKeyHome].find("both browsers start on a blank page")) << all[kKeyHome];
+  // With a POP3 server the mail settings lose it too.
+  std::map<int, std::string> mail = empties(krnh::LintText("MODE=Configuration\r\nPOP3=pop.x\r\n", "x.acf"));
+  EXPECT_NE(std::string::npos, mail[kKeyDomain].find("sender address")) << mail[kKeyDomain];
+  EXPECT_EQ(0u, mail.count(kKeyPop3));
+  // A mode the module does not know still runs the account steps; Cancel does not.
+  EXPECT_EQ(9u, empties(krnh::LintText("MODE=configuration\r\nLOGIN=\r\n", "x.acf")).size());
+  EXPECT_TRUE(empties(krnh::LintText("MODE=Cancel\r\nLOGIN=\r\n", "x.acf")).empty());
+  EXPECT_TRUE(empties(krnh::LintFile(Example("clean.acf"))).empty());
+}
+
+// The login goes into two fields of their own sizes: each one that cuts it is named.
+TEST(Lint, ALongLoginNamesEachFieldThatCutsIt) {
+  krnh::LintResult ninety = krnh::LintText(kHead + "LOGIN=" + std::string(90, 'l') + "\r\n", "x.acf");
+  EXPECT_NE(std::string::npos, ninety.report.find("the value has 90 characters; the dial-up entry's user name keeps "
+                                                  "79 and the rest is cut (the host record's REGUSERID keeps all of "
+                                                  "it)"))
+      << ninety.report;
+  krnh::LintResult longer = krnh::LintText(kHead + "LOGIN=" + std::string(120, 'l') + "\r\n", "x.acf");
+  EXPECT_NE(std::string::npos, longer.report.find("user name keeps 79, the host record's REGUSERID keeps 99 and"))
+      << longer.report;
+}
+
+// What another key takes from a password line's secret text is masked in the settings too.
+TEST(Lint, JsonSettingsMaskWhatALineTookFromThePassword) {
+  krnh::LintResult r = krnh::LintText(kHead + "PASSWORD=Tr1NAME=al-only9\r\n", "x.acf");
+  std::string json = krnh::DumpJson(krnh::LintJson(r, false));
+  EXPECT_EQ(std::string::npos, json.find("al-only9")) << json;
+  EXPECT_NE(std::string::npos, json.find("\"loginName\": \"********\"")) << json;
+  EXPECT_NE(std::string::npos, krnh::DumpJson(krnh::LintJson(r, true)).find("\"loginName\": \"al-only9\""));
+  // A later line of its own gives the field back in clear.
+  r = krnh::LintText(kHead + "PASSWORD=Tr1NAME=al-only9\r\nLOGIN=jdoe\r\n", "x.acf");
+  EXPECT_NE(std::string::npos, krnh::DumpJson(krnh::LintJson(r, false)).find("\"loginName\": \"jdoe\""));
+}
 
 TEST(Lint, FieldLimitsAreTheModulesFieldSizes) {
   EXPECT_EQ(79u, krnh::FieldLimit(kKeyLogin));
@@ -200,7 +264,7 @@ TEST(Lint, CleanFileHasNoWarningAndCrLfReadsAsLf) {
   krnh::LintResult r = krnh::LintFile(Example("clean.acf"));
   ASSERT_TRUE(r.readable);
   EXPECT_EQ(0, r.warnings) << r.report;
-  ASSERT_EQ(6u, r.lines.size());
+  ASSERT_EQ(10u, r.lines.size());
   EXPECT_EQ("MODE=Configuration", r.lines[0].text);
 }
 

@@ -214,10 +214,13 @@ TEST(MakeRecord, FromJson) {
              {R"({"bookmarks": {}})", "bookmarks: not a list"},
              {R"({"bookmarks": [{"folder": "F", "links": [{"url": "u"}]}]})", "bookmarks[0].links[0]"},
              {R"({"bookmarks": [{"folder": "F", "icon": "x"}]})", "bookmarks[0].icon"},
-             {"{\"loginName\": ", "not a JSON object"}};
+             // Where the parse stopped, by line and column, and never the text it last read.
+             {"{\"loginName\": ", "not JSON: line 1, column 15: syntax error"},
+             {"{\"configMode\": \"Cancel\",\n  \"password\": s3cret}", "not JSON: line 2, column 15: syntax error"}};
   for (const auto& b : bad) {
     EXPECT_FALSE(krnh::RecordFromJson(b.json, &r, &error)) << b.json;
     EXPECT_NE(std::string::npos, error.find(b.says)) << b.json << ": " << error;
+    EXPECT_EQ(std::string::npos, error.find("s3c")) << error;
   }
 }
 

@@ -11,16 +11,16 @@ namespace krnh {
 
 namespace {
 
-constexpr size_t Narrower(size_t a, size_t b) { return a < b ? a : b; }
-
 // By ConfigKeyId; the field each key's value goes to is the module's (kConfigKeyFields).
-// The login goes into the user name field and the user id field; the narrower one counts.
+// The login goes into the dial-up entry's user name and the host record's user id, each
+// field cut on its own.
+static_assert(sizeof(AccountFields::userName) < sizeof(AccountFields::userId), "the user name is the narrower");
 const FieldInfo kFieldRows[kConfigKeyCount] = {
     {"configMode", nullptr, 0, "", kModeField},
-    {"loginName", nullptr, Narrower(sizeof(AccountFields::userName), sizeof(AccountFields::userId)),
-     "the user name field", kUserName},
-    {"loginName", nullptr, Narrower(sizeof(AccountFields::userName), sizeof(AccountFields::userId)),
-     "the user name field", kUserName},
+    {"loginName", nullptr, sizeof(AccountFields::userName), "the dial-up entry's user name", kUserName,
+     sizeof(AccountFields::userId), "the host record's REGUSERID"},
+    {"loginName", nullptr, sizeof(AccountFields::userName), "the dial-up entry's user name", kUserName,
+     sizeof(AccountFields::userId), "the host record's REGUSERID"},
     {"password", nullptr, sizeof(AccountFields::password), "the password field", kSecretField},
     {"primaryDns", nullptr, sizeof(AccountFields::primaryDns), "the name-server field", kNameServer},
     {"secondaryDns", nullptr, sizeof(AccountFields::secondaryDns), "the name-server field", kNameServer},

@@ -28,6 +28,9 @@ struct FieldInfo {
   size_t size;                      // the narrowest AccountFields field, NUL included; 0: any length
   const char* where;                // that field, for messages
   FieldKind kind;
+  // A second, wider field the value goes to as well (the login's host record field); 0: none.
+  size_t widerSize = 0;
+  const char* widerWhere = "";
 };
 
 // By ConfigKeyId.

@@ -1,5 +1,7 @@
 #include "tools/krnh/json_output.h"
 
+#include <set>
+
 #include "tools/krnh/fields.h"
 #include "report/cp1252.h"
 #include "report/mask.h"
@@ -40,14 +42,22 @@ nlohmann::ordered_json LintJson(const LintResult& lint, bool showSecrets) {
   doc["fileWarnings"] = Warnings(lint.fileWarnings);
   doc["warningCount"] = lint.warnings;
 
-  // What the run gets: every field of ConfigSettings after the whole file.
+  // What the run gets: every field of ConfigSettings after the whole file. A field whose
+  // last line took its value from a line's secret text is masked as that line is.
+  std::set<std::string> secretFields;
+  for (const LintLine& l : lint.lines) {
+    if (l.outcome != "applied" || l.field.empty()) continue;
+    if (l.secret) secretFields.insert(l.field);
+    else secretFields.erase(l.field);
+  }
   nlohmann::ordered_json settings = nlohmann::ordered_json::object();
   const ConfigSettings& s = lint.reading.settings;
   for (int key = 0; key < kConfigKeyCount; ++key) {
     const FieldInfo& f = FieldOf(key);
     if (!f.member || settings.contains(f.name)) continue;
     std::string value = (s.*f.member).c_str();
-    settings[f.name] = Utf8FromCp1252(f.kind == kSecretField && !showSecrets ? Mask(value) : value);
+    bool secret = f.kind == kSecretField || secretFields.count(f.name);
+    settings[f.name] = Utf8FromCp1252(secret && !showSecrets ? Mask(value) : value);
   }
   settings["pop3Given"] = s.pop3Given;
   doc["settings"] = settings;

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
+#include "config/run.h"
 #include "platform/codepage.h"
 #include "tools/krnh/fields.h"
 #include "tools/krnh/input.h"
@@ -100,6 +102,7 @@ class Linter {
 
   void End(const std::string& bytes) {
     w_ = &r_.fileWarnings;
+    Encoding(bytes);
     if (applied_ && !modeSeen_)
       Warn("no-mode", "the file has no MODE= line: no choice is recorded, autodial is left alone and the browser "
                       "stays open",
@@ -124,10 +127,95 @@ class Linter {
                "is never read",
            "remove the Ctrl-Z; a text file needs no end mark");
     }
+    EmptyAccountValues();
     r_.warnings += (int)r_.fileWarnings.size();
   }
 
  private:
+  // A file saved in another encoding than the module's: the bytes it reads are not the text.
+  void Encoding(const std::string& bytes) {
+    const char* fix = "save the file as code page 1252 (\"ANSI\" or \"Western European (Windows)\" in an "
+                      "editor's save dialog), without a byte-order mark";
+    auto starts = [&](const char* mark) { return bytes.compare(0, strlen(mark), mark) == 0; };
+    const char* kind = nullptr;
+    if (starts("\xFF\xFE")) kind = "UTF-16 little-endian (it starts with the byte-order mark FF FE)";
+    else if (starts("\xFE\xFF")) kind = "UTF-16 big-endian (it starts with the byte-order mark FE FF)";
+    if (!kind && bytes.size() >= 4) {
+      // Text in UTF-16 without a mark: a NUL byte every other byte.
+      size_t n = std::min<size_t>(bytes.size() & ~(size_t)1, 64), even = 0, odd = 0;
+      for (size_t i = 0; i < n; i += 2) {
+        even += bytes[i] == '\0';
+        odd += bytes[i + 1] == '\0';
+      }
+      if (odd == n / 2 && even == 0) kind = "UTF-16 little-endian (a NUL byte after every character)";
+      else if (even == n / 2 && odd == 0) kind = "UTF-16 big-endian (a NUL byte before every character)";
+    }
+    if (kind) {
+      Warn("utf-16", std::string("the file is ") + kind +
+                         ": the module reads single bytes, so every key holds NUL bytes and no line reads as meant",
+           fix);
+    } else if (starts("\xEF\xBB\xBF")) {
+      Warn("utf-8-bom",
+           "the file starts with a UTF-8 byte-order mark (EF BB BF): the module reads it as three characters of the "
+           "first line's text",
+           fix);
+    }
+  }
+
+  // What the account steps write: each value the file leaves missing or empty is written
+  // empty all the same, over what the subscriber's machine held.
+  void EmptyAccountValues() {
+    const ConfigSettings& s = r_.reading.settings;
+    if (!applied_ || s.configMode == kModeCancel) return;
+    bool mail = !s.pop3Server.IsEmpty();
+    struct Rule {
+      int key;
+      const char* writes;
+      const char* mailWrites;  // added when the mail settings are written (a POP3 server given)
+      const char* loses;
+      const char* mailLoses = nullptr;  // what is lost instead when the mail settings are written
+    };
+    const Rule rules[] = {
+        {kKeyHome, "Internet Explorer's Start Page, Navigator's Home Page and the host record's HOMEPAGE are set "
+                   "to the empty text", nullptr, "both browsers start on a blank page instead of the subscriber's "
+                   "home page"},
+        {kKeyLogin, "the host record's REGUSERID and the dial-up entry's user name are written empty",
+         ", and so is the mail account's name", "the subscriber cannot log on to the provider"},
+        {kKeyPassword, "the host record's ENCRYPT_REGPASSWORD and the dial-up entry's saved password are written "
+                       "empty", ", and so is the mail client's POP password", "the subscriber must type the password at "
+                       "every connection"},
+        {kKeyPrimary, "the host record's DNS1 is written empty and the dial-up entry's first name server is 0.0.0.0",
+         nullptr, "the subscriber's names do not resolve"},
+        {kKeySecondary, "the host record's DNS2 is written empty and the dial-up entry's second name server is "
+                        "0.0.0.0", nullptr, "no name server stands in when the first fails"},
+        {kKeyDomain, "the host record's DOMAIN is written empty", ", and Internet Mail and News' sender address "
+                     "becomes the login with nothing after its @", "the host software has no mail domain for the "
+                     "subscriber", "mail the subscriber sends has no valid sender address"},
+        {kKeySmtp, "the host record's SMTP is written empty", ", and so is the mail clients' outgoing server",
+         "the host software has no outgoing mail server for the subscriber", "the subscriber cannot send mail"},
+        {kKeyPop3, "the host record's POP3 is written empty and no mail client is set up", nullptr,
+         "the subscriber gets no mail account"},
+        {kKeyNntp, "the host record's NNTP is written empty", ", and so is the news reader's server",
+         "the subscriber cannot read news"},
+    };
+    for (const Rule& rule : rules) {
+      const FieldInfo& f = FieldOf(rule.key);
+      if (!(s.*f.member).IsEmpty()) continue;
+      bool given = set_.count(f.name) > 0;
+      std::string key = rule.key == kKeyLogin ? "LOGIN= (or NAME=)" : kConfigKeys[rule.key].text;
+      std::string message = key + (given ? " is empty" : " is missing") + ": " +
+                            (s.pop3Given ? "where the account steps run (a host record that reads REGISTERED=NO or "
+                                           "YES), "
+                                         : "the account steps run, and ") +
+                            rule.writes + (mail && rule.mailWrites ? rule.mailWrites : "") + ": " +
+                            (mail && rule.mailLoses ? rule.mailLoses : rule.loses);
+      Warn("empty-account-value", message,
+           std::string("give ") + kConfigKeys[rule.key].text + " its value, or MODE=Cancel for a file that sets no "
+           "account; krnh make --allow-empty " + kConfigKeys[rule.key].text + " writes such a file on purpose");
+      w_->back().key = rule.key;
+    }
+  }
+
   // Line n (from 1) as the text-mode stream gave it, NUL bytes included.
   std::string RawLine(int n) const {
     const std::string& text = r_.reading.text;
@@ -169,15 +257,27 @@ class Linter {
                Quote(options_.showSecrets ? line.substr(0, (size_t)in.keyAt) : MaskLine(line.substr(0, (size_t)in.keyAt))),
            std::string("start the line with ") + k.text);
     OtherKeys(in, line);
+    if (secret && f.kind != kSecretField && !value.empty()) r_.secretTexts.push_back(value);
+    if (secret && f.kind != kSecretField)
+      Warn("password-read-as-other-key",
+           "the line holds a password key, but the module reads it as " + std::string(k.text) +
+               ": the text after the password key goes into " + f.name + " (shown masked), and no password is set",
+           "give the password a line of its own that holds no other key");
     if (in.key != kKeyBookEnd && in.key != kKeyNextUrl) Bytes(value, secret, f);
     if (f.member) Repeated(in.key, value, secret, number);
 
     size_t limit = FieldLimit(in.key);
-    if (limit && value.size() > limit)
+    if (limit && value.size() > limit) {
+      std::string cut = std::string(f.where) + " keeps " + std::to_string(limit);
+      std::string whole;
+      if (f.widerSize && value.size() > f.widerSize - 1)
+        cut += ", " + std::string(f.widerWhere) + " keeps " + std::to_string(f.widerSize - 1);
+      else if (f.widerSize)
+        whole = " (" + std::string(f.widerWhere) + " keeps all of it)";
       Warn("too-long",
-           "the value has " + std::to_string(value.size()) + " characters; " + f.where + " keeps " +
-               std::to_string(limit) + " and the rest is cut",
+           "the value has " + std::to_string(value.size()) + " characters; " + cut + " and the rest is cut" + whole,
            "shorten it to " + std::to_string(limit) + " characters");
+    }
     bool blanks = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
     if (blanks && (f.kind == kUserName || f.kind == kNameServer || f.kind == kServerName || f.kind == kWebAddress))
       Warn("blank-at-end",
@@ -185,6 +285,13 @@ class Linter {
                " with a blank: the module keeps it, but the host INI file drops blanks at either end, so the host "
                "software reads another value than the browser, mail and dial-up settings hold",
            "write the value without blanks before or after it");
+
+    bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    if (quoted && (f.kind == kUserName || f.kind == kNameServer || f.kind == kServerName || f.kind == kWebAddress))
+      Warn("quoted-value",
+           "the value stands in quotes: the module keeps them, but the host INI file's reader takes them off, so "
+           "the host software reads another value than the browser, mail and dial-up settings hold",
+           "write the value without quotes around it");
 
     switch (in.key) {
       case kKeyMode:
@@ -397,19 +504,23 @@ void Render(LintResult& r) {
   std::ostringstream out;
   out << r.name << ": " << r.lines.size() << " line" << (r.lines.size() == 1 ? "" : "s") << ", " << r.warnings
       << " warning" << (r.warnings == 1 ? "" : "s") << "\n";
-  auto warnings = [&](const std::vector<LintWarning>& list) {
+  // The file's encoding first: it explains every line after it.
+  auto encoding = [](const LintWarning& w) { return w.code == "utf-16" || w.code == "utf-8-bom"; };
+  auto warnings = [&](const std::vector<LintWarning>& list, int which) {
     for (const LintWarning& w : list) {
+      if (which >= 0 && encoding(w) != (which == 1)) continue;
       out << "        warning: " << w.message << "\n";
       out << "          instead: " << w.instead << "\n";
     }
   };
+  warnings(r.fileWarnings, 1);
   for (const LintLine& line : r.lines) {
     char num[16];
     snprintf(num, sizeof num, "%4d", line.number);
     out << num << "  " << line.reading << "\n";
-    warnings(line.warnings);
+    warnings(line.warnings, -1);
   }
-  warnings(r.fileWarnings);
+  warnings(r.fileWarnings, 0);
   r.report = out.str();
 }
 

@@ -14,6 +14,7 @@ struct LintWarning {
   std::string code;     // stable, for a sign-up server's test suite
   std::string message;  // what the module will do
   std::string instead;  // what to write instead
+  int key = -1;         // ConfigKeyId of the value an "empty-account-value" warning is about
 };
 
 struct LintLine {
@@ -41,6 +42,8 @@ struct LintResult {
   std::vector<LintLine> lines;
   std::vector<LintWarning> fileWarnings;
   int warnings = 0;
+  // Values other keys took from a line's secret text, in clear: for the reports to mask.
+  std::vector<std::string> secretTexts;
   ModuleReading reading;
   std::string report;  // the text report
 };

@@ -1,5 +1,6 @@
 #include "tools/krnh/make.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "config/bookmarks.h"
@@ -98,6 +99,20 @@ class Maker {
         break;
       default: break;
     }
+    bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    switch (f.kind) {
+      case kUserName:
+      case kServerName:
+      case kWebAddress:
+      case kNameServer:
+        if (quoted) {
+          Refuse(f.name, "stands in quotes, which the host INI file's reader takes off: the host software would "
+                         "read another value than the other settings");
+          return;
+        }
+        break;
+      default: break;
+    }
     if (!Line(f.name, key, value)) return;
     expected_[key] = value;
   }
@@ -128,6 +143,9 @@ class Maker {
     if (url.find(',') != std::string::npos)
       ok = Refuse(where + ".url", "holds a comma, where the module ends the URL (write it as %2C)");
     if (name.empty()) ok = Refuse(where + ".name", "is empty: the shortcut would be named \".url\"");
+    else if (name[0] == ' ' || name[0] == '\t')
+      ok = Refuse(where + ".name", "starts with a blank, which the bookmark and its shortcut would keep (the file "
+                                   "puts the one blank after the comma by itself)");
     else if (!IsPlainShortcutName(name.c_str()))
       ok = Refuse(where + ".name", "cannot be a shortcut file name (\\ / : < > \" | ? * or a device name)");
     else if (!ShortcutPathFits(kUsualFavorites, folder.c_str(), name.c_str()))
@@ -187,6 +205,35 @@ class Maker {
   std::map<std::string, std::string> shortcuts_;  // folded folder\name -> URL,name
 };
 
+// "line L, column C" of the byte a parse stopped at (counted from 1, as the parser does).
+std::string JsonPosition(const std::string& text, size_t byte) {
+  size_t end = std::min(byte ? byte - 1 : 0, text.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The parser's reason without its prefix, and without the text it last read, which may be
+// the password.
+std::string JsonReason(const std::string& what) {
+  std::string reason = what;
+  size_t at = reason.find("syntax error");
+  if (at != std::string::npos) reason = reason.substr(at);
+  size_t read = reason.find("; last read");
+  if (read != std::string::npos) {
+    size_t expected = reason.rfind("'; expected ");
+    reason.erase(read, expected == std::string::npos || expected < read ? std::string::npos : expected + 1 - read);
+  }
+  return reason;
+}
+
 }  // namespace
 
 const std::vector<int>& RecordKeys() { return kRecordKeys; }
@@ -217,8 +264,14 @@ MakeResult MakeSignupFile(const SignupRecord& record) {
 }
 
 bool RecordFromJson(const std::string& text, SignupRecord* record, std::string* error) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    *error = "the record is not JSON: " + JsonPosition(text, e.byte) + ": " + JsonReason(e.what());
+    return false;
+  }
+  if (!doc.is_object()) {
     *error = "the record is not a JSON object";
     return false;
   }

@@ -17,7 +17,11 @@ struct PreviewOptions {
   bool noPhoneBook = false;
 };
 
-// Exit status: 0 done, 2 the file or the machine could not be used.
+// False where a preview cannot run (on Windows): the command is then not listed.
+extern const bool kPreviewRuns;
+
+// Exit status (exit_status.h): done, usage when the file or the machine could not be used,
+// file refused when the module refused the file.
 int Preview(const PreviewOptions& options);
 // A kept machine made from the sample machine in DIR (new or empty).
 int MachineInit(const std::string& dir);

@@ -8,10 +8,14 @@
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
+#include "config/provider_values.h"
+#include "plugin/origin.h"
+#include "tools/krnh/exit_status.h"
 #include "tools/krnh/input.h"
 #include "tools/krnh/json_output.h"
 #include "tools/krnh/lint.h"
 #include "tools/krnh/preview.h"
+#include "tools/krnh/system.h"
 #include "platform/files.h"
 #include "report/cp1252.h"
 #include "report/mask.h"
@@ -24,6 +28,8 @@
 namespace fs = std::filesystem;
 
 namespace krnh {
+
+const bool kPreviewRuns = true;
 
 namespace {
 
@@ -39,15 +45,13 @@ LRESULT CALLBACK BrowserFrame(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-// The simulated machine's folder under the temporary folder (TMPDIR), gone again however
-// the preview ends.
+// The simulated machine's folder in the run's scratch folder (system.h), which goes
+// however krnh ends; this one goes as soon as the preview is done.
 class ScratchRoot {
  public:
   ScratchRoot() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "krnh-preview-XXXXXX").string();
+    if (ScratchFolder().empty()) return;
+    std::string pattern = ScratchFolder() + "/machine-XXXXXX";
     if (mkdtemp(&pattern[0])) path_ = pattern;
   }
   ~ScratchRoot() {
@@ -77,7 +81,16 @@ bool IsDriveFolder(const fs::directory_entry& e) {
 
 int Fail(const std::string& message) {
   fprintf(stderr, "krnh preview: %s\n", message.c_str());
-  return 2;
+  return kExitUsage;
+}
+
+// The module says so in a box whenever it refuses a file, and then applies none of it.
+bool ModuleRefused(const RunOutcome& outcome) {
+  const char* const kRefusals[] = {KRNH_FOREIGN_FILE_MESSAGE};
+  for (const std::string& box : outcome.messageBoxes)
+    for (const char* refusal : kRefusals)
+      if (box == refusal) return true;
+  return false;
 }
 
 bool Exists(const std::string& path, bool directory) {
@@ -94,8 +107,8 @@ std::vector<std::string> MissingParts() {
     missing.push_back("host software: no App Paths key for IEXPLORE.EXE, so the host-software directory is not "
                       "looked up; the record goes to hostcfg.ini in the Windows directory");
   } else if (!*hostDir) {
-    missing.push_back("host software: win.ini names no KRNHostDir in [Kestrune Network]; the record goes to "
-                      "hostcfg.ini in the Windows directory");
+    missing.push_back("host software: win.ini names no KRNHostDir in [" ProviderHostSoftwareSection "]; the record "
+                      "goes to hostcfg.ini in the Windows directory");
   } else {
     std::string ini = MakeHostIniPath(hostDir).c_str();
     if (!Exists(ini, false))
@@ -203,6 +216,7 @@ nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& f
 
   ReportOptions report;
   report.showSecrets = o.showSecrets;
+  report.secretTexts = lint.secretTexts;
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const Change& c : ListChanges(watch, before, after, report)) {
     nlohmann::ordered_json j = {{"kind", KindName(c.kind)}, {"change", WhatName(c.what)}, {"place", Utf8FromCp1252(c.place)}};
@@ -230,7 +244,7 @@ nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& f
                         {"secondNameServer", d.dnsAlt},
                         {"dialParameters", d.hasDialParams}};
     if (d.hasDialParams) {
-      e["userName"] = Utf8FromCp1252(d.userName);
+      e["userName"] = Utf8FromCp1252(HoldsSecretText(report, d.userName) && !o.showSecrets ? Mask(d.userName) : d.userName);
       e["password"] = Utf8FromCp1252(o.showSecrets ? d.password : Mask(d.password));
     }
     entries.push_back(e);
@@ -300,7 +314,7 @@ int Preview(const PreviewOptions& o) {
   wc.lpfnWndProc = BrowserFrame;
   wc.lpszClassName = "KrnhPreviewFrame";
   RegisterClassA(&wc);
-  HWND frame = CreateWindowExA(0, wc.lpszClassName, "Netscape - [Kestrune Sign-up]", WS_OVERLAPPEDWINDOW, 0, 0,
+  HWND frame = CreateWindowExA(0, wc.lpszClassName, "Netscape - [Sign-up]", WS_OVERLAPPEDWINDOW, 0, 0,
                                640, 480, nullptr, nullptr, nullptr, nullptr);
   g_closed = false;
 
@@ -342,10 +356,13 @@ int Preview(const PreviewOptions& o) {
   } else {
     ReportOptions report;
     report.showSecrets = o.showSecrets;
+    report.secretTexts = lint.secretTexts;
     printf("Sign-up file %s from %s on %s\n", shownFile.c_str(), from.c_str(),
            o.machine.empty() ? "the sample machine" : o.machine.c_str());
     for (const std::string& part : missing) printf("  not found on this machine: %s\n", part.c_str());
     // What this machine's bookmark file makes of the file's folders.
+    for (const LintWarning& w : lint.fileWarnings)
+      if (w.code == "utf-16" || w.code == "utf-8-bom") printf("  note: %s; %s\n", w.message.c_str(), w.instead.c_str());
     for (const LintLine& line : lint.lines)
       for (const LintWarning& w : line.warnings)
         if (w.code == "bookmark-outside-folder") printf("  note: line %d: %s\n", line.number, w.message.c_str());
@@ -353,20 +370,20 @@ int Preview(const PreviewOptions& o) {
     fputs(SignupReport(watch, before, after, outcome, report).c_str(), stdout);
   }
 
-  int status = 0;
+  int status = ModuleRefused(outcome) ? kExitFileRefused : kExitDone;
   if (o.save) {
     if (!outcome.deliveredFileGone) DeleteFileA(kDelivered);
     if (!hadTemp) RemoveDirectoryA("C:\\WINDOWS\\TEMP");
     if (!winsim::SaveRegistry((fs::path(o.machine) / "registry.reg").string())) {
       fprintf(stderr, "krnh preview: cannot write %s/registry.reg\n", o.machine.c_str());
-      status = 2;
+      status = kExitUsage;
     }
     for (const auto& e : fs::directory_iterator(root, ec))
       if (IsDriveFolder(e) && !CopyTree(e.path(), fs::path(o.machine) / e.path().filename(), &error)) {
         fprintf(stderr, "krnh preview: cannot write back %s: %s\n", e.path().string().c_str(), error.c_str());
-        status = 2;
+        status = kExitUsage;
       }
-    if (!status && !o.json) printf("\nMachine saved to %s\n", o.machine.c_str());
+    if (status != kExitUsage && !o.json) printf("\nMachine saved to %s\n", o.machine.c_str());
   }
   return status;
 }
@@ -375,12 +392,12 @@ int MachineInit(const std::string& dir) {
   std::error_code ec;
   if (fs::exists(dir, ec) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec))) {
     fprintf(stderr, "krnh machine init: %s exists and is not an empty directory\n", dir.c_str());
-    return 2;
+    return kExitUsage;
   }
   ScratchRoot scratch;
   if (scratch.path().empty()) {
     fprintf(stderr, "krnh machine init: cannot make a scratch directory\n");
-    return 2;
+    return kExitUsage;
   }
   winsim::Reset(scratch.path());
   std::string error;
@@ -392,7 +409,7 @@ int MachineInit(const std::string& dir) {
   if (!ok) {
     fprintf(stderr, "krnh machine init: cannot write the machine to %s%s%s\n", dir.c_str(), error.empty() ? "" : ": ",
             error.c_str());
-    return 2;
+    return kExitUsage;
   }
   const SampleMachine& s = Sample();
   printf("Machine made in %s from the sample machine:\n"
@@ -401,7 +418,7 @@ int MachineInit(const std::string& dir) {
          "Run a sign-up on it with: krnh preview FILE.acf --machine %s [--save]\n",
          dir.c_str(), dir.c_str(), dir.c_str(), s.hostDir.c_str(), s.bookmarkFile.c_str(), s.favorites.c_str(),
          dir.c_str());
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace krnh

@@ -1,8 +1,11 @@
 #include <cstdio>
 
+#include "tools/krnh/exit_status.h"
 #include "tools/krnh/preview.h"
 
 namespace krnh {
+
+const bool kPreviewRuns = false;
 
 namespace {
 
@@ -13,7 +16,7 @@ int HostOnly(const char* what) {
           "krnh %s: this build runs on Windows, where it would change the machine itself;\n"
           "use the host build of krnh, which works on a simulated machine.\n",
           what);
-  return 2;
+  return kExitUsage;
 }
 
 }  // namespace
