@@ -25,10 +25,12 @@ std::vector<Change> g_changes;
 std::map<HKEY, std::string> g_openKeys;
 std::map<FILE*, std::string> g_openStreams;
 
+bool (*g_logged)(const char* name) = nullptr;
+
 bool Counted(const char* name, std::string subject = std::string()) {
   ++g_calls;
   const bool fail = g_calls == g_failAt;
-  g_log.push_back(Call{name, std::move(subject), fail});
+  if (fail || !g_logged || g_logged(name)) g_log.push_back(Call{name, std::move(subject), fail});
   return fail;
 }
 
@@ -240,6 +242,7 @@ typedef int(__cdecl* PathFn)(const char*);
 typedef void*(__cdecl* MallocFn)(size_t);
 typedef void*(__cdecl* CallocFn)(size_t, size_t);
 typedef void*(__cdecl* ReallocFn)(void*, size_t);
+typedef void(__cdecl* FreeFn)(void*);
 
 FopenFn real_fopen;
 FsopenFn real_fsopen;
@@ -251,6 +254,7 @@ PathFn real_remove;
 MallocFn real_malloc;
 CallocFn real_calloc;
 ReallocFn real_realloc;
+FreeFn real_free;
 
 FILE* Opened(FILE* stream, const char* path, const char* mode, const char* by) {
   if (!stream) return nullptr;
@@ -333,12 +337,29 @@ int __cdecl W_remove(const char* path) {
   return rc;
 }
 
+// The module's heap in use, counted from the blocks' own sizes, and its peak since Arm.
+long long g_heapInUse = 0;
+long long g_heapAtArm = 0;
+long long g_heapPeak = 0;
+
+size_t BlockSize(void* block) {
+  typedef size_t(__cdecl * MsizeFn)(void*);
+  static const MsizeFn msize = (MsizeFn)(void*)GetProcAddress(GetModuleHandleA("msvcrt.dll"), "_msize");
+  return block && msize ? msize(block) : 0;
+}
+
+void* Allocated(void* block) {
+  g_heapInUse += (long long)BlockSize(block);
+  if (g_heapInUse - g_heapAtArm > g_heapPeak) g_heapPeak = g_heapInUse - g_heapAtArm;
+  return block;
+}
+
 void* __cdecl W_malloc(size_t size) {
   if (Counted("malloc", std::to_string(size))) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_malloc(size);
+  return Allocated(real_malloc(size));
 }
 
 void* __cdecl W_calloc(size_t count, size_t size) {
@@ -346,7 +367,7 @@ void* __cdecl W_calloc(size_t count, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_calloc(count, size);
+  return Allocated(real_calloc(count, size));
 }
 
 // The old block stays as it was.
@@ -355,7 +376,24 @@ void* __cdecl W_realloc(void* block, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_realloc(block, size);
+  const size_t before = BlockSize(block);
+  void* grown = real_realloc(block, size);
+  if (!grown && size) return nullptr;
+  // Moved, the old block and the new one were both held for a moment.
+  if (grown != block) {
+    Allocated(grown);
+    g_heapInUse -= (long long)before;
+  } else {
+    g_heapInUse -= (long long)before;
+    Allocated(grown);
+  }
+  return grown;
+}
+
+// Not a fault point: freeing cannot fail. Only counted for the heap in use.
+void __cdecl W_free(void* block) {
+  g_heapInUse -= (long long)BlockSize(block);
+  real_free(block);
 }
 
 // ---- USER32 ---------------------------------------------------------------------------
@@ -537,6 +575,7 @@ const Wrapped kImports[] = {
     KRNH_WRAP("msvcrt.dll", malloc, W_malloc),
     KRNH_WRAP("msvcrt.dll", calloc, W_calloc),
     KRNH_WRAP("msvcrt.dll", realloc, W_realloc),
+    KRNH_WRAP("msvcrt.dll", free, W_free),
     KRNH_WRAP("user32.dll", BeginPaint, W_BeginPaint),
     KRNH_WRAP("user32.dll", GetWindow, W_GetWindow),
     KRNH_WRAP("user32.dll", GetWindowLongA, W_GetWindowLongA),
@@ -565,7 +604,7 @@ const Wrapped kLookedUp[] = {
 // Imports that cannot fail, or whose failure is no fault of the module's: closing,
 // freeing, the string functions, the clock, the window procedures it passes messages on to.
 const char* const kInfallible[] = {
-    "FreeLibrary", "_vsnprintf", "free", "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time",
+    "FreeLibrary", "_vsnprintf", "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time",
     "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetDesktopWindow", "IsWindow",
 };
 
@@ -680,6 +719,8 @@ bool Attach(HMODULE module, std::string* error) {
   return true;
 }
 
+void LogOnly(bool (*logged)(const char* name)) { g_logged = logged; }
+
 void Arm(long failAt) {
   g_calls = 0;
   g_failAt = failAt;
@@ -687,7 +728,11 @@ void Arm(long failAt) {
   g_changes.clear();
   g_openKeys.clear();
   g_openStreams.clear();
+  g_heapAtArm = g_heapInUse;
+  g_heapPeak = 0;
 }
+
+long long HeapPeak() { return g_heapPeak; }
 
 long Calls() { return g_calls; }
 const std::vector<Call>& Log() { return g_log; }
