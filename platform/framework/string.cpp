@@ -1,5 +1,6 @@
 #include "platform/framework/string.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,9 +22,14 @@ CString& CString::operator=(const CString& other) {
   return *this;
 }
 CString& CString::operator=(const char* text) {
-  // The text may point into this string's own buffer.
-  CString copy(text);
-  Assign(copy.c_str(), copy.length_);
+  // A text inside this string's own buffer is copied first; any other is taken as it is.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(text), own = reinterpret_cast<uintptr_t>(data_);
+  if (capacity_ && at >= own && at < own + (uintptr_t)capacity_) {
+    CString copy(text);
+    Assign(copy.c_str(), copy.length_);
+  } else {
+    Assign(text ? text : "", text ? (int)strlen(text) : 0);
+  }
   return *this;
 }
 CString& CString::operator+=(const CString& other) {
@@ -54,12 +60,12 @@ void CString::Assign(const char* text, int length) {
 
 void CString::Append(const char* text, int length) {
   if (length <= 0) return;
-  if (length_ + length + 1 > capacity_) {
-    int want = capacity_ < 16 ? 16 : capacity_;
-    while (want < length_ + length + 1) {
-      if (want > (1 << 29)) return;  // no text of this size is ever met; keep what we have
-      want *= 2;
-    }
+  if (length > (1 << 30) - length_ - 1) return;  // no text of this size is ever met; keep what we have
+  const int need = length_ + length + 1;
+  if (need > capacity_) {
+    // Doubling for texts that grow bit by bit; a large text at once takes just its room.
+    int want = capacity_ < 16 ? 16 : capacity_ <= (1 << 29) ? capacity_ * 2 : (1 << 30);
+    if (want < need) want = need;
     char* grown = static_cast<char*>(realloc(capacity_ ? data_ : nullptr, (size_t)want));
     if (!grown) return;  // out of memory: the text stays as it was
     data_ = grown;

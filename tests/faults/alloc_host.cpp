@@ -77,6 +77,51 @@ TEST(FrameworkAllocation, LineThatCannotGrowIsNotFinished) {
   EXPECT_TRUE(failedSome);
 }
 
+// The same through the block reader: a line whose buffer cannot grow is read to its end
+// and comes back unfinished, with no text; the next line reads whole. Without the first
+// buffer nothing can be read: the reading ends as at a read error.
+TEST(FrameworkAllocation, BlockReaderLineThatCannotGrowIsNotFinished) {
+  Machine machine;
+  const std::string first = "HOME=http://www.kestrune.net/" + std::string(10000, 'p') + "\n";
+  const std::string path = std::string(Machine::Scratch()) + "\\long.txt";
+  ASSERT_TRUE(Machine::WriteFile(path, first + "MODE=Cancel\n"));
+  bool failedSome = false;
+  for (long n = 1;; ++n) {
+    FILE* f = OpenStream(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    {
+      LineReader reader(f);
+      LineText line;
+      allochook::Arm(n);
+      const bool read = ReadNextLine(reader, line);
+      const long counted = allochook::Disarm();
+      if (n == 1) {
+        EXPECT_FALSE(read) << "no buffer, no line";
+        failedSome = true;
+        fclose(f);
+        continue;
+      }
+      ASSERT_TRUE(read) << "allocation " << n;
+      const std::string got(line.text, (size_t)line.length);
+      if (allochook::Failed()) {
+        failedSome = true;
+        EXPECT_FALSE(line.whole) << "allocation " << n;
+        EXPECT_EQ(got, "") << "allocation " << n;
+      } else {
+        EXPECT_TRUE(line.whole);
+        EXPECT_EQ(got, first);
+      }
+      ASSERT_TRUE(ReadNextLine(reader, line));
+      EXPECT_EQ(std::string(line.text, (size_t)line.length), "MODE=Cancel\n") << "allocation " << n;
+      EXPECT_TRUE(line.whole && !line.repeat) << "allocation " << n;
+      EXPECT_FALSE(ReadNextLine(reader, line));
+      fclose(f);
+      if (n > counted) break;
+    }
+  }
+  EXPECT_TRUE(failedSome);
+}
+
 // The same through the file reader: each value is read whole or not at all.
 TEST(FrameworkAllocation, ValuesAreWholeOrMissing) {
   const std::string home = "http://www.kestrune.net/" + std::string(700, 'h');
