@@ -410,7 +410,7 @@ std::set<std::string> StepMayChange(const std::string& phase, sweep::Kind kind) 
 // What kind of failure a call's is. A read error, like an allocation, can cost the read
 // any line of the file.
 sweep::Kind KindOf(const faults::Call& c) {
-  if (IsAllocation(c) || Is(c, "getc")) return sweep::kAllocs;
+  if (IsAllocation(c) || Is(c, "getc") || Is(c, "fread")) return sweep::kAllocs;
   // A close is one of the stream's writes when it was opened to write.
   const bool written = c.subject.size() < 2 || c.subject.compare(c.subject.size() - 2, 2, " r") != 0;
   if (Is(c, "vfprintf") || (Is(c, "fclose") && written)) return sweep::kStreams;

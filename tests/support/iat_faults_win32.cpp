@@ -237,6 +237,7 @@ typedef FILE*(__cdecl* FopenFn)(const char*, const char*);
 typedef FILE*(__cdecl* FsopenFn)(const char*, const char*, int);
 typedef int(__cdecl* FcloseFn)(FILE*);
 typedef int(__cdecl* GetcFn)(FILE*);
+typedef size_t(__cdecl* FreadFn)(void*, size_t, size_t, FILE*);
 typedef int(__cdecl* VfprintfFn)(FILE*, const char*, va_list);
 typedef int(__cdecl* PathFn)(const char*);
 typedef void*(__cdecl* MallocFn)(size_t);
@@ -248,6 +249,7 @@ FopenFn real_fopen;
 FsopenFn real_fsopen;
 FcloseFn real_fclose;
 GetcFn real_getc;
+FreadFn real_fread;
 VfprintfFn real_vfprintf;
 PathFn real_mkdir;
 PathFn real_remove;
@@ -304,6 +306,15 @@ int __cdecl W_getc(FILE* stream) {
     return EOF;
   }
   return real_getc(stream);
+}
+
+// The same for a block: nothing comes.
+size_t __cdecl W_fread(void* buffer, size_t size, size_t count, FILE* stream) {
+  if (Counted("fread")) {
+    MarkError(stream);
+    return 0;
+  }
+  return real_fread(buffer, size, count, stream);
 }
 
 // A write error (a full disk): nothing written, the stream's error mark set.
@@ -569,6 +580,7 @@ const Wrapped kImports[] = {
     {"msvcrt.dll", "_fsopen", (void*)W_fsopen, (void**)&real_fsopen},
     KRNH_WRAP("msvcrt.dll", fclose, W_fclose),
     KRNH_WRAP("msvcrt.dll", getc, W_getc),
+    KRNH_WRAP("msvcrt.dll", fread, W_fread),
     KRNH_WRAP("msvcrt.dll", vfprintf, W_vfprintf),
     {"msvcrt.dll", "_mkdir", (void*)W_mkdir, (void**)&real_mkdir},
     KRNH_WRAP("msvcrt.dll", remove, W_remove),
