@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -101,15 +102,27 @@ inline bool WriteText(const char* path, const std::string& text) {
   return fclose(f) == 0;
 }
 
-// Reads a file once, as text, in blocks; its length as read, or -1.
-inline long ReadInBlocks(const char* path) {
+// Reads a file once, as text, in blocks: into one buffer of the file's size when the text
+// is to be kept (the run searches the bookmark file's text, so it must hold it), else
+// block after block into the same place. Its length as read, or -1.
+inline long ReadInBlocks(const char* path, bool keep) {
   FILE* f = OpenStream(path, "r");
   if (!f) return -1;
   static char block[64 * 1024];
+  char* text = block;
+  size_t room = sizeof block;
+  if (keep) {
+    fseek(f, 0, SEEK_END);
+    room = (size_t)ftell(f) + 1;
+    fseek(f, 0, SEEK_SET);
+    text = static_cast<char*>(malloc(room));
+    if (!text) return fclose(f), -1;
+  }
   long total = 0;
   size_t n;
-  while ((n = fread(block, 1, sizeof block, f)) > 0) total += (long)n;
+  while ((n = fread(text + (keep ? total : 0), 1, keep ? room - (size_t)total : room, f)) > 0) total += (long)n;
   fclose(f);
+  if (keep) free(text);
   return total;
 }
 
@@ -117,7 +130,7 @@ inline long ReadInBlocks(const char* path) {
 // line the run appends written through one open of the bookmark file, the sign-up file
 // deleted. Returns the number of bookmarks written, or -1.
 inline int FloorFiles(const Cell& cell, const char* bookmarkFile, const char* signup, const std::string& favorites) {
-  if (ReadInBlocks(bookmarkFile) < 0 || ReadInBlocks(signup) < 0) return -1;
+  if (ReadInBlocks(bookmarkFile, true) < 0 || ReadInBlocks(signup, false) < 0) return -1;
   MakeDirectory((favorites + "\\" + kFolder).c_str());
   FILE* a = OpenStream(bookmarkFile, "a+");
   if (!a) return -1;

@@ -131,7 +131,7 @@ dll_report() {
   python3 - "$dll" "$(i686-w64-mingw32-objdump -h "$dll")" "$(i686-w64-mingw32-objdump -p "$dll")" <<'PY'
 import os, re, sys
 path, sections, private = sys.argv[1], sys.argv[2], sys.argv[3]
-budget = 24576
+budget = 23040
 size = os.path.getsize(path)
 if size <= budget:
     print(f"NPKRNH.DLL: {size} bytes, within the {budget}-byte budget by {budget - size}")
