@@ -30,7 +30,9 @@ int LoadRasApi();
 // its failed write's. The old entry of the name is deleted only once a new one has been
 // written (and again by later passes while the name is not yet theirs), so a failed
 // listing or write leaves it as it was; a listing of no device at all deletes it. The
-// dial parameters are saved only once the name holds the new entry.
+// dial parameters are saved only once the name holds the new entry. A pass writes under
+// its device's name only when no entry holds it; otherwise under "<device> (n)", free as
+// well, which a leftover then keeps: the subscriber's own entries are never touched.
 DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char* password, const char* areaCode,
                         const char* localNumber, const char* primaryDns, const char* secondaryDns);
 

@@ -3,6 +3,7 @@
 
 #include "dialup/dialup.h"
 #include "platform/framework/string.h"
+#include "platform/print.h"
 
 namespace {
 
@@ -62,6 +63,40 @@ void CopyDeviceName(char (&field)[RAS95_MaxDeviceName + 1], const RASDEVINFO& de
 bool SameEntryName(const char* a, const char* b) {
   for (; (*a | 0x20) == (*b | 0x20); ++a, ++b)
     if (!*a || !*b) return *a == *b;
+  return false;
+}
+
+// Whether the phone book holds an entry of this name, asked with no buffer: "too small"
+// for one that exists. Only a plain "no such entry" counts as free; any other answer may
+// be an entry of the subscriber's.
+bool EntryExists(const char* name) {
+  DWORD size = 0;
+  return g_rasApi.RasGetEntryProperties(nullptr, name, nullptr, &size, nullptr, nullptr) !=
+         RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+}
+
+// The name a pass writes under; module-wide, like the template, to keep the frame small.
+char g_workingName[RAS95_MaxEntryName + 1];
+
+// The device's own name when no entry holds it, or it names the provider's entry before
+// this call has replaced it; otherwise "<device> (n)" for the first n from 2 to 9 no entry holds. Never
+// a name the subscriber's entries use. False when no such name is found.
+bool ChooseWorkingName(const char* device, const char* entryName, bool named) {
+  const bool provider = SameEntryName(device, entryName);
+  if (provider ? !named : !EntryExists(device)) {
+    CopyField(g_workingName, device);
+    return true;
+  }
+  for (unsigned n = 2; n <= 9; ++n) {
+    char suffix[8];
+    FormatToBuffer(suffix, sizeof suffix, " (%u)", n);
+    const size_t keep = RAS95_MaxEntryName - strlen(suffix);
+    size_t length = strlen(device);
+    if (length > keep) length = keep;
+    memcpy(g_workingName, device, length);
+    CopyField(g_workingName + length, sizeof g_workingName - length, suffix);
+    if (!SameEntryName(g_workingName, entryName) && !EntryExists(g_workingName)) return true;
+  }
   return false;
 }
 
@@ -140,17 +175,22 @@ DWORD CreateDialUpEntry(const char* entryName, const char* userName, const char*
   DWORD result = 0;
   bool named = false;  // the entry name holds this call's entry
   for (DWORD i = count; i-- > 0;) {
-    // The entry is written under the device's name, then renamed; once the name is
-    // taken, later renames fail and leave an entry named after their device.
+    // The entry is written under a name of its own, then renamed; once the name is
+    // taken, later renames fail and leave an entry named after their device (or, when
+    // the subscriber has an entry of that name, after the device with a number).
     CopyDeviceName(entry.szDeviceName, devices[i]);
-    result = g_rasApi.RasSetEntryProperties(nullptr, entry.szDeviceName, &entry, sizeof(RASENTRY), nullptr, 0);
+    if (!ChooseWorkingName(entry.szDeviceName, name, named)) {
+      result = RAS_ERROR_ALREADY_EXISTS;
+      continue;
+    }
+    result = g_rasApi.RasSetEntryProperties(nullptr, g_workingName, &entry, sizeof(RASENTRY), nullptr, 0);
     // Nothing written, nothing to rename: a rename now would move some other entry
-    // that happens to carry the device's name.
+    // that happens to carry the working name.
     if (result != 0) continue;
     // The old entry goes only once a successor exists, until the name is this call's; a
     // device of the entry's own name has just been written over it.
-    if (!named && !SameEntryName(entry.szDeviceName, name)) g_rasApi.RasDeleteEntry("", name);
-    result = g_rasApi.RasRenameEntry(nullptr, entry.szDeviceName, name);
+    if (!named && !SameEntryName(g_workingName, name)) g_rasApi.RasDeleteEntry("", name);
+    result = g_rasApi.RasRenameEntry(nullptr, g_workingName, name);
     // Saved only with an entry of this call's under the name: never onto an old entry
     // that could not be deleted.
     named = named || result == 0;

@@ -74,6 +74,9 @@ ModelSettings ModelRead(const std::string& fileBytes);
 // text is as written, before CR LF translation.
 std::string ModelBookmarkAppends(const std::string& existing, const std::vector<std::pair<int, std::string>>& lines,
                                  bool finished = true);
+// Whether every folder header in these appended lines ("<DT><H3>" at a line's start) has
+// exactly one folder end ("  </DL><P>") after it, innermost first; LF or CR LF lines.
+bool FolderBlocksBalanced(const std::string& appended);
 // The bytes on disk after a text-mode append of `appended` to a file of `existing`
 // bytes: "a+" drops one Ctrl-Z that ends the file, each newline is stored as CR LF.
 std::string AppendedBytes(const std::string& existing, const std::string& appended);

@@ -178,40 +178,55 @@ std::string ModelBookmarkAppends(const std::string& existing, const std::vector<
       if (line.find(text) != std::string::npos) return true;
     return false;
   };
-  std::string out, folder;
-  bool listPending = true, duplicate = false;
+  std::string out;
+  bool listPending = true;
+  // Per folder begun and not yet ended: whether its header was written.
+  std::vector<bool> open;
+  const auto endFolder = [&] {
+    if (open.empty()) return;
+    if (open.back()) out += "  </DL><P>\n";
+    open.pop_back();
+  };
   for (const auto& op : lines) {
     const std::string& value = op.second;
     if (op.first == 12) {
-      folder = value;
-      std::string joined = folder;
+      std::string joined = value;
       size_t slash = joined.find('/');
       if (slash != std::string::npos) joined.erase(slash, 1);
-      if (listPending) {
-        // The name as written, and the header an earlier run wrote without the "/".
-        duplicate = !folder.empty() &&
-                    (found(folder) || (slash != std::string::npos && !joined.empty() && found("<H3>" + joined + "</H3>")));
-        if (!duplicate) {
-          out += "<DL><p>\n";
-          listPending = false;
-        }
+      // Each folder by its own header, as a saved file holds it with or without attributes.
+      bool write = !value.empty() && !found(">" + joined + "</H3>") && open.size() < 32;
+      if (write && listPending) {
+        out += "<DL><p>\n";
+        listPending = false;
       }
-      if (folder.empty()) continue;
-      folder = joined;
-      if (!duplicate) out += "<DT><H3>" + folder + "</H3><DL><P>\n";
+      if (write) out += "<DT><H3>" + joined + "</H3><DL><P>\n";
+      open.push_back(write);
     } else if (op.first == 13) {
       size_t comma = value.find(',');
       if (comma == std::string::npos) continue;
       std::string url = value.substr(0, comma);
       std::string name = comma + 2 <= value.size() ? value.substr(comma + 2) : "";
-      duplicate = found(name);
-      if (!duplicate) out += "    <DT><A HREF=\"" + url + "\">" + name + "</A>\n";
+      if (!found(name)) out += "    <DT><A HREF=\"" + url + "\">" + name + "</A>\n";
     } else if (op.first == 14) {
-      if (!duplicate) out += "  </DL><P>\n";
+      endFolder();
     }
   }
-  if (finished && !listPending && !duplicate) out += "<DL><p>\n";
+  if (finished) {
+    while (!open.empty()) endFolder();
+    if (!listPending) out += "<DL><p>\n";
+  }
   return out;
+}
+
+bool FolderBlocksBalanced(const std::string& appended) {
+  int depth = 0;
+  for (size_t at = 0; at < appended.size();) {
+    if (appended.compare(at, 8, "<DT><H3>") == 0) ++depth;
+    if (appended.compare(at, 10, "  </DL><P>") == 0 && --depth < 0) return false;
+    const size_t end = appended.find('\n', at);
+    at = end == std::string::npos ? appended.size() : end + 1;
+  }
+  return depth == 0;
 }
 
 std::string AppendedBytes(const std::string& existing, const std::string& appended) {

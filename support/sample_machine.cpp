@@ -43,6 +43,14 @@ bool WriteText(const std::string& path, const char* text) {
 
 }  // namespace
 
+const char kSampleBookmarkFile[] =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    "<TITLE>Bookmarks</TITLE>\n"
+    "<H1>Bookmarks</H1>\n"
+    "<DL><p>\n"
+    "    <DT><A HREF=\"http://home.netscape.com/\">Netscape</A>\n"
+    "</DL><p>\n";
+
 const SampleMachine& Sample() {
   static const SampleMachine sample;
   return sample;
@@ -77,13 +85,7 @@ bool PrepareMachine(const SampleMachine& s) {
                   "[Host]\n"
                   "Version=3.1\n");
   ok &= MakeDirs(s.bookmarkFile.substr(0, s.bookmarkFile.rfind('\\')));
-  ok &= WriteText(s.bookmarkFile,
-                  "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-                  "<TITLE>Bookmarks</TITLE>\n"
-                  "<H1>Bookmarks</H1>\n"
-                  "<DL><p>\n"
-                  "    <DT><A HREF=\"http://home.netscape.com/\">Netscape</A>\n"
-                  "</DL><p>\n");
+  ok &= WriteText(s.bookmarkFile, kSampleBookmarkFile);
   ok &= SetString(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Main", "Home Page",
                   "http://home.netscape.com/");
   ok &= SetString(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Bookmark List", "File Location",

@@ -18,6 +18,8 @@ struct SampleMachine {
 };
 
 const SampleMachine& Sample();
+// The sample machine's bookmark file, as its lines read.
+extern const char kSampleBookmarkFile[];
 // The same machine with everything below one folder (a test's scratch folder).
 SampleMachine SampleMachineUnder(const std::string& root);
 // Sets a machine up with this layout; false when a part of it could not be made.

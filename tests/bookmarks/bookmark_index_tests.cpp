@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/bookmark_index.h"
+#include "config/bookmarks.h"
 #include "platform/files.h"
 #include "support/machine.h"
 
@@ -18,8 +19,9 @@ const std::string kFile = std::string(Machine::Scratch()) + "\\bookmark.htm";
 struct IndexCase {
   const char* label;
   std::string file;  // the bookmark file's bytes
-  std::string name;  // the text searched for
+  std::string name;  // the text searched for, or with header, the folder whose header is
   bool held;         // the plain search's answer
+  bool header = false;
 };
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.label; }
@@ -65,6 +67,18 @@ const IndexCase kCases[] = {
     {"every sequence present, name not", "site 1000\r\nsite 0001\r\n", "site 10001", false},
     {"case differs", "Kestrune\r\n", "kestrune", false},
     {"Ctrl-Z ends the file", "abc\r\n\x1a" "def\r\n", "def", false},
+    // A folder's header, as the run writes it and as the browser saves it.
+    {"header as written", "<DT><H3>Kestrune</H3><DL><P>\r\n", "Kestrune", true, true},
+    {"header with attributes", "<DT><H3 ADD_DATE=\"915148800\" FOLDED>Kestrune</H3>\r\n", "Kestrune", true, true},
+    {"header name only in a title", "<DT><A HREF=\"http://k/\">Kestrune</A>\r\n", "Kestrune", false, true},
+    {"header name ends another header", "<DT><H3>Old Kestrune</H3>\r\n", "Kestrune", false, true},
+    {"header name starts another header", "<DT><H3>Kestrune Old</H3>\r\n", "Kestrune", false, true},
+    {"header case differs", "<DT><H3>Kestrune</h3>\r\n", "Kestrune", false, true},
+    {"header split over two lines", "<DT><H3>Kestrune\r\n</H3>\r\n", "Kestrune", false, true},
+    {"header of an empty name", "<DT><H3></H3><DL><P>\r\n", "", true, true},
+    {"header of an empty name absent", "<DT><H3>x</H3><DL><P>\r\n", "", false, true},
+    {"header far into a long line", kLong + "<DT><H3>Kestrune</H3>" + kLong + "\r\n", "Kestrune", true, true},
+    {"header after a NUL in its line", std::string("x\0<H3>Kestrune</H3>\r\n", 22), "Kestrune", false, true},
 };
 
 class IndexMatchesPlain : public ::testing::TestWithParam<IndexCase> {
@@ -86,7 +100,7 @@ TEST_P(IndexMatchesPlain, SameAnswer) {
   const IndexCase& c = GetParam();
   CStringArray lines;
   ReadAsTheRunDoes(c.file, &lines);
-  const std::string name = c.name;
+  const std::string name = c.header ? std::string(FolderHeaderText(c.name.c_str())) : c.name;
   EXPECT_EQ(FindInLines(lines, name.c_str()), c.held) << "the plain search";
   BookmarkIndex index;
   EXPECT_EQ(FindInIndexedLines(index, lines, name.c_str()), c.held) << "the index";

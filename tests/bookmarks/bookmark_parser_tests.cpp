@@ -51,10 +51,10 @@ TEST_F(ThroughReader, RepeatedFolderEndClosesOnceUnlessAnotherLineStandsBetween)
   EXPECT_EQ(kOpen + Header("Kestrune") + BookLine("http://a.example/", "Alpha") + kEnd + kClose, Appended());
 }
 
-TEST_F(ThroughReader, FolderEndsSeparatedByAnEmptyLineCloseTwice) {
+// Both lines reach the bookmark code; the second finds no folder open and writes nothing.
+TEST_F(ThroughReader, FolderEndsSeparatedByAnEmptyLineEndTheOneFolderOnce) {
   ReadDelivered("FOLDER=Kestrune\nBOOK=http://a.example/, Alpha\nBOOKEND=\n\nBOOKEND=\n");
-  EXPECT_EQ(kOpen + Header("Kestrune") + BookLine("http://a.example/", "Alpha") + kEnd + kEnd + kClose,
-            Appended());
+  EXPECT_EQ(kOpen + Header("Kestrune") + BookLine("http://a.example/", "Alpha") + kEnd + kClose, Appended());
 }
 
 TEST_F(ThroughReader, LongBookmarkLineKeepsItsWholeUrl) {

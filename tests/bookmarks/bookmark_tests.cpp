@@ -4,6 +4,7 @@
 
 #include "bookmark_fixture.h"
 #include "platform/files.h"
+#include "support/hardening.h"
 
 namespace bmtest {
 namespace {
@@ -184,15 +185,22 @@ struct FolderCase {
 const FolderCase kFolderCases[] = {
     {"Plain", nullptr, "Kestrune", "Kestrune", "Kestrune", true, "Kestrune\\Bee.url"},
     {"OneSlashIsRemoved", nullptr, "Kes/trune", "Kestrune", "Kestrune", true, "Kestrune\\Bee.url"},
-    // The search looks for the name as written, "/" included, and for the name the
-    // header is written with, so that an earlier run's header is found.
+    // The search is for the header the folder is written with, so an earlier run's is found.
     {"JoinedNameAlreadyPresent", "<DT><H3>Kestrune</H3>\r\n", "Kes/trune", "Kestrune", nullptr, false,
      "Kestrune\\Bee.url"},
-    {"NameWithSlashAlreadyPresent", "<DT><H3>Kes/trune</H3>\r\n", "Kes/trune", "Kestrune", nullptr, false,
+    // As the browser saves the file, with attributes in the header.
+    {"HeaderWithAttributes", "<DT><H3 ADD_DATE=\"915148800\">Kestrune</H3>\r\n", "Kes/trune", "Kestrune", nullptr,
+     false, "Kestrune\\Bee.url"},
+    // The subscriber's own folder of the name as written is another folder than the joined one.
+    {"NameWithSlashAlreadyPresent", "<DT><H3>Kes/trune</H3>\r\n", "Kes/trune", "Kestrune", "Kestrune", true,
      "Kestrune\\Bee.url"},
-    // The joined name in a title is no header: the folder is new, and gets both lines.
+    // A name in a title, or at the end of another folder's name, is no header: the folder is new.
     {"JoinedNameOnlyInATitle", "    <DT><A HREF=\"http://k.example/\">Kestrune Home</A>\r\n", "Kes/trune", "Kestrune",
      "Kestrune", true, "Kestrune\\Bee.url"},
+    {"NameOnlyInATitle", "    <DT><A HREF=\"http://k.example/\">Old Kestrune</A>\r\n", "Kestrune", "Kestrune",
+     "Kestrune", true, "Kestrune\\Bee.url"},
+    {"NameEndsAnotherHeader", "<DT><H3>Old Kestrune</H3><DL><P>\r\n", "Kestrune", "Kestrune", "Kestrune", true,
+     "Kestrune\\Bee.url"},
     // Windows drops a folder's trailing dots and blanks: the directory and the paths below
     // it go without them, the header keeps the name as written.
     {"TrailingDot", nullptr, "Kestrune Inc.", "Kestrune Inc", "Kestrune Inc.", true, "Kestrune Inc\\Bee.url"},
@@ -205,11 +213,13 @@ const FolderCase kFolderCases[] = {
     {"Colon", nullptr, "Kes:trune", nullptr, "Kes:trune", true, nullptr},
     {"DotDot", nullptr, "..", nullptr, "..", true, nullptr},
     {"SlashMakesDotDot", nullptr, "./.", nullptr, "..", true, nullptr},
-    // "." stands in the bookmark file ("old.example"): a duplicate, so no list line, no header.
-    {"Dot", nullptr, ".", nullptr, nullptr, false, nullptr},
-    {"EmptyFirstFolder", nullptr, "", nullptr, nullptr, true, "Bee.url"},
-    // "/" stands in the bookmark file; the name left is empty: no directory.
-    {"OnlySlash", nullptr, "/", nullptr, nullptr, false, "Bee.url"},
+    // "." stands in the bookmark file ("old.example"), but no header of that name does.
+    {"Dot", nullptr, ".", nullptr, ".", true, nullptr},
+    // No name, no header: nothing to open a list for or to end.
+    {"EmptyFirstFolder", nullptr, "", nullptr, nullptr, false, "Bee.url"},
+    // The name left is empty: no directory, and the header as the name leaves it.
+    {"OnlySlash", nullptr, "/", nullptr, "", true, "Bee.url"},
+    {"OnlySlashHeaderPresent", "<DT><H3></H3><DL><P>\r\n", "/", nullptr, nullptr, false, "Bee.url"},
 };
 
 class FolderValue : public BookmarkTest, public ::testing::WithParamInterface<FolderCase> {};
@@ -222,7 +232,8 @@ TEST_P(FolderValue, MakesDirectoryHeaderAndShortcutsAsTheNameAllows) {
   std::string expected;
   if (c.listOpened) expected += kOpen;
   if (c.header) expected += Header(c.header);
-  expected += BookLine("http://b.example/", "Bee") + kEnd;
+  expected += BookLine("http://b.example/", "Bee");
+  if (c.header) expected += kEnd;
   if (c.listOpened) expected += kClose;
   EXPECT_EQ(expected, Appended());
 
@@ -249,42 +260,98 @@ TEST_F(BookmarkTest, ExistingFolderDirectoryIsKeptWithItsFiles) {
 
 // ---- What the duplicate search decides -------------------------------------------
 
-TEST_F(BookmarkTest, DuplicateLastBookmarkLeavesOutFolderEndAndClosingLine) {
-  UseBookmarkFile(kExisting + "    <DT><A HREF=\"http://b.example/\">Bee</A>\r\n");
-  Run({"FOLDER=Kestrune", "BOOK=http://a.example/, Alpha", "BOOK=http://b.example/, Bee", "BOOKEND="});
-  EXPECT_EQ(kOpen + Header("Kestrune") + BookLine("http://a.example/", "Alpha"), Appended());
-  EXPECT_EQ((Tree{"Kestrune\\", "Kestrune\\Alpha.url", "Kestrune\\Bee.url"}), Machine::ListTree(kFav));
+// ---- Folder blocks: each folder by its own header ------------------------------------
+
+struct BlockCase {
+  const char* label;
+  std::string existing;  // added to the usual bookmark file
+  std::vector<std::string> lines;
+  std::string appended;
+};
+
+const std::string kA = BookLine("http://a.example/", "Alpha");
+const std::string kB = BookLine("http://b.example/", "Bee");
+const std::string kC = BookLine("http://c.example/", "Cee");
+
+std::vector<std::string> Nested(int depth) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < depth; ++i) lines.push_back("FOLDER=F" + std::to_string(i));
+  lines.push_back("BOOK=http://a.example/, Alpha");
+  for (int i = 0; i < depth; ++i) lines.push_back("BOOKEND=");
+  return lines;
+}
+std::string NestedAppends(int written) {
+  std::string out = kOpen;
+  for (int i = 0; i < written; ++i) out += Header("F" + std::to_string(i));
+  out += kA;
+  for (int i = 0; i < written; ++i) out += kEnd;
+  return out + kClose;
 }
 
-TEST_F(BookmarkTest, SecondFolderHeaderFollowsTheLatestSearch) {
-  UseBookmarkFile(kExisting + "    <DT><A HREF=\"http://b.example/\">Bee</A>\r\n");
-  Run({"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOK=http://b.example/, Bee", "BOOKEND=", "FOLDER=Two",
-       "BOOK=http://c.example/, Cee", "BOOKEND="});
-  // No search is made for "Two": the search for "Bee" found it, so no header.
-  EXPECT_EQ(kOpen + Header("One") + BookLine("http://a.example/", "Alpha") + BookLine("http://c.example/", "Cee") +
-                kEnd + kClose,
-            Appended());
-  EXPECT_EQ((Tree{"One\\", "One\\Alpha.url", "One\\Bee.url", "Two\\", "Two\\Cee.url"}), Machine::ListTree(kFav));
+const BlockCase kBlockCases[] = {
+    {"LastBookmarkPresentStillEndsTheFolder", kB,
+     {"FOLDER=Kestrune", "BOOK=http://a.example/, Alpha", "BOOK=http://b.example/, Bee", "BOOKEND="},
+     kOpen + Header("Kestrune") + kA + kEnd + kClose},
+    {"SecondFolderAfterAPresentBookmarkGetsItsHeader", kB,
+     {"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOK=http://b.example/, Bee", "BOOKEND=", "FOLDER=Two",
+      "BOOK=http://c.example/, Cee", "BOOKEND="},
+     kOpen + Header("One") + kA + kEnd + Header("Two") + kC + kEnd + kClose},
+    {"OnlyBookmarkPresentStillWritesTheNextHeader", kB,
+     {"FOLDER=One", "BOOK=http://b.example/, Bee", "BOOKEND=", "FOLDER=Two", "BOOK=http://c.example/, Cee",
+      "BOOKEND="},
+     kOpen + Header("One") + kEnd + Header("Two") + kC + kEnd + kClose},
+    {"TwoNewFolders", "",
+     {"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOKEND=", "FOLDER=Two", "BOOK=http://c.example/, Cee",
+      "BOOKEND="},
+     kOpen + Header("One") + kA + kEnd + Header("Two") + kC + kEnd + kClose},
+    // The folder is the file's own: its new bookmark goes at the end, with no end after it.
+    {"PresentFolderGetsNoEnd", "<DT><H3>Old Folder</H3><DL><P>\r\n",
+     {"FOLDER=Old Folder", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
+    {"PresentFolderThenNewOne", "<DT><H3>Old</H3><DL><P>\r\n",
+     {"FOLDER=Old", "BOOK=http://a.example/, Alpha", "BOOKEND=", "FOLDER=Kestrune", "BOOK=http://c.example/, Cee",
+      "BOOKEND="},
+     kA + kOpen + Header("Kestrune") + kC + kEnd + kClose},
+    {"NewFolderThenPresentOne", "<DT><H3>Old</H3><DL><P>\r\n",
+     {"FOLDER=Kestrune", "BOOK=http://c.example/, Cee", "BOOKEND=", "FOLDER=Old", "BOOK=http://a.example/, Alpha",
+      "BOOKEND="},
+     kOpen + Header("Kestrune") + kC + kEnd + kA + kClose},
+    {"FolderNameInATitleIsNoHeader", "    <DT><A HREF=\"http://h.example/\">Old Home</A>\r\n",
+     {"FOLDER=Home", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kOpen + Header("Home") + kA + kEnd + kClose},
+    {"SavedHeaderWithAttributes", "<DT><H3 ADD_DATE=\"915148800\">KestLinks</H3>\r\n",
+     {"FOLDER=Kest/Links", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
+    {"FolderEndWithoutAFolder", "", {"BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
+    {"RepeatedFolderEnds", "", {"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOKEND=", "BOOKEND="},
+     kOpen + Header("One") + kA + kEnd + kClose},
+    {"EmptyFolderNameGetsNoEnd", "", {"FOLDER=", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
+    // A folder begun inside another stays inside it, as the file's order says.
+    {"NestedFolders", "", Nested(2), NestedAppends(2)},
+    {"PresentFolderInsideANewOne", "<DT><H3>Old</H3><DL><P>\r\n",
+     {"FOLDER=Kestrune", "FOLDER=Old", "BOOK=http://a.example/, Alpha", "BOOKEND=", "BOOKEND="},
+     kOpen + Header("Kestrune") + kA + kEnd + kClose},
+    // The run ends what the file left open.
+    {"FolderNeverEnded", "", {"FOLDER=One", "BOOK=http://a.example/, Alpha"},
+     kOpen + Header("One") + kA + kEnd + kClose},
+    {"TwoFoldersNeverEnded", "", {"FOLDER=One", "FOLDER=Two", "BOOK=http://a.example/, Alpha"},
+     kOpen + Header("One") + Header("Two") + kA + kEnd + kEnd + kClose},
+    // Past the depth the run keeps, folders get neither header nor end.
+    {"DeeperThanKept", "", Nested(kMaxOpenFolders + 3), NestedAppends(kMaxOpenFolders)},
+};
+
+class FolderBlock : public BookmarkTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(FolderBlock, AppendsBalancedBlocksOnceAndNothingOnTheSecondRun) {
+  const BlockCase& c = GetParam();
+  UseBookmarkFile(kExisting + c.existing);
+  Run(c.lines);
+  EXPECT_EQ(c.appended, Appended());
+  EXPECT_TRUE(hardening::FolderBlocksBalanced(Appended())) << Appended();
+  const std::string afterFirst = Bytes(kBookFile);
+  Run(c.lines);
+  EXPECT_EQ(afterFirst, Bytes(kBookFile)) << "the second run appended";
 }
 
-TEST_F(BookmarkTest, LaterFolderGetsItsHeaderWhenTheLatestSearchFoundNothing) {
-  Run({"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOKEND=", "FOLDER=Two", "BOOK=http://c.example/, Cee",
-       "BOOKEND="});
-  EXPECT_EQ(kOpen + Header("One") + BookLine("http://a.example/", "Alpha") + kEnd + Header("Two") +
-                BookLine("http://c.example/", "Cee") + kEnd + kClose,
-            Appended());
-}
-
-TEST_F(BookmarkTest, PresentFoldersBeforeTheFirstNewOneAreSearchedEachTime) {
-  UseBookmarkFile(kExisting + "<DT><H3>Old</H3><DL><P>\r\n");
-  Run({"FOLDER=Old", "BOOK=http://a.example/, Alpha", "BOOKEND=", "FOLDER=Kestrune", "BOOK=http://c.example/, Cee",
-       "BOOKEND="});
-  // "Old" is present: no list line, no header. The search for "Alpha" then finds nothing,
-  // but "Kestrune" is searched again while the list is still to be opened.
-  EXPECT_EQ(BookLine("http://a.example/", "Alpha") + kEnd + kOpen + Header("Kestrune") +
-                BookLine("http://c.example/", "Cee") + kEnd + kClose,
-            Appended());
-}
+INSTANTIATE_TEST_SUITE_P(Cases, FolderBlock, ::testing::ValuesIn(kBlockCases),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.label; });
 
 TEST_F(BookmarkTest, BookAfterFolderEndStillGoesIntoTheLatestFolder) {
   Run({"FOLDER=Kestrune", "BOOK=http://a.example/, Alpha", "BOOKEND=", "BOOK=http://b.example/, Bee"});
@@ -352,13 +419,14 @@ struct LongLineCase {
   const char* label;
   size_t at;
 };
-const LongLineCase kLongLineCases[] = {{"Far", 4900}, {"AcrossFirstCut", 495}, {"AtTheEnd", 4994}};
+const LongLineCase kLongLineCases[] = {{"Far", 4900}, {"AcrossFirstCut", 490}, {"AtTheEnd", 4988}};
 
 class LongLine : public BookmarkTest, public ::testing::WithParamInterface<LongLineCase> {};
 
 TEST_P(LongLine, NameIsFoundAnywhereInIt) {
   std::string line(5000, 'x');
-  line.replace(GetParam().at, 6, "Needle");
+  const std::string header = ">Needle</H3>";
+  line.replace(GetParam().at, header.size(), header);
   UseBookmarkFile(kExisting + line + "\r\n");
   LoadExistingBookmarks(state);
   ASSERT_EQ(9, state.existingLines.GetSize());

@@ -100,13 +100,19 @@ TEST_F(DialUpEntryTest, OneModemMakesTheEntryWithItsDialParameters) {
   ASSERT_TRUE(entries[0].hasDialParams);
   ExpectDialParams(entries[0].dialParams, kAccount);
 
-  // The calls, in order, with what each was given: the old entry is deleted once the new
-  // one has been written under the device's name.
+  // The calls, in order, with what each was given: the device's name is found free, and
+  // the old entry is deleted once the new one has been written under it.
   std::vector<PbCall> calls = book().Calls();
-  ASSERT_EQ(calls.size(), 5u);
+  ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[0].fn, PbFn::kEnumDevices);
   EXPECT_EQ(calls[0].sizeIn, 3040u);
   EXPECT_EQ(calls[0].firstRecordSize, 152u);
+
+  EXPECT_EQ(calls[1].fn, PbFn::kGetEntryProperties);
+  EXPECT_TRUE(calls[1].phonebookNull);
+  EXPECT_EQ(calls[1].name, "M");
+  EXPECT_EQ(calls[1].status, (DWORD)RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
+  calls.erase(calls.begin() + 1);
 
   EXPECT_EQ(calls[1].fn, PbFn::kSetEntryProperties);
   EXPECT_TRUE(calls[1].phonebookNull);
@@ -262,13 +268,24 @@ RASDIALPARAMS OldDialParams() {
 
 // One line per entry, in the order they were made: its name, whose settings it holds
 // ("old", or the device of a new one) and whose dial parameters ("old", "new", "none").
+// The subscriber's own entry, other than the provider's old one.
+RASENTRY MineEntry() {
+  RASENTRY e = OldEntry();
+  strcpy(e.szDeviceName, "my modem");
+  return e;
+}
+Bytes BytesOf(const RASENTRY& e) {
+  return Bytes(reinterpret_cast<const unsigned char*>(&e), reinterpret_cast<const unsigned char*>(&e + 1));
+}
+
 std::string Summary(const krnhtest::PhoneBook& book) {
-  const RASENTRY old = OldEntry();
-  const Bytes oldBytes(reinterpret_cast<const unsigned char*>(&old), reinterpret_cast<const unsigned char*>(&old + 1));
+  const Bytes oldBytes = BytesOf(OldEntry()), mineBytes = BytesOf(MineEntry());
   std::string out;
   for (const PbEntry& e : book.Entries()) {
     std::string settings = "old";
-    if (e.entry != oldBytes) {
+    if (e.entry == mineBytes) {
+      settings = "mine";
+    } else if (e.entry != oldBytes) {
       settings = Text(e.entry, E::szDeviceName, E::kDeviceName);
       ExpectAccountFields(e.entry, kAccount, settings);
     }
@@ -343,6 +360,98 @@ TEST_F(DialUpEntryTest, DeviceNamedAsTheEntryReplacesItInPlace) {
   EXPECT_EQ(Create(), 0u);
   EXPECT_TRUE(book().Calls(PbFn::kDeleteEntry).empty());
   EXPECT_EQ(Summary(book()), "Kestrune Network:KESTRUNE NETWORK:new\n");
+}
+
+// ---- the subscriber's own entries ---------------------------------------------------------
+// An entry of the subscriber's that carries a device's name is never written, renamed or
+// deleted: the pass writes under "<device> (n)" instead, which a leftover keeps.
+
+struct KeptCase {
+  const char* what;
+  std::vector<std::string> mine;  // the subscriber's entries before the run
+  std::vector<PbDevice> devices;
+  const char* entries;  // Summary() afterwards
+};
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.what; }
+
+class KeptEntryTest : public BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptEntryTest, SubscribersEntriesStayAsTheyWere) {
+  const KeptCase& kc = GetParam();
+  for (const std::string& name : kc.mine) book().AddEntry(name, MineEntry());
+  book().AddEntry(kName, OldEntry());
+  book().SetDevices(kc.devices);
+  Create();
+  EXPECT_EQ(Summary(book()), kc.entries);
+  // None of the calls that change the book names one of the subscriber's entries.
+  for (PbFn fn : {PbFn::kSetEntryProperties, PbFn::kRenameEntry, PbFn::kDeleteEntry})
+    for (const PbCall& c : book().Calls(fn))
+      for (const std::string& name : kc.mine) EXPECT_NE(c.name, name) << krnhtest::FnName(fn);
+  // Dial parameters only ever for the provider's entry.
+  for (const PbCall& c : book().Calls(PbFn::kSetEntryDialParams)) EXPECT_EQ(c.name, kName);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptEntryTest,
+    ::testing::Values(
+        KeptCase{"EntryNamedLikeTheModem", {"Standard Modem"}, {{"modem", "Standard Modem"}},
+                 "Standard Modem:mine:none\nKestrune Network:Standard Modem:new\n"},
+        KeptCase{"NamedWithoutCase", {"standard modem"}, {{"modem", "Standard Modem"}},
+                 "standard modem:mine:none\nKestrune Network:Standard Modem:new\n"},
+        KeptCase{"LeftoverKeepsTheNumberedName", {"A"}, {{"modem", "A"}, {"modem", "B"}},
+                 "A:mine:none\nKestrune Network:B:new\nA (2):A:none\n"},
+        KeptCase{"NumberedNameTakenToo", {"A", "A (2)"}, {{"modem", "A"}, {"modem", "B"}},
+                 "A:mine:none\nA (2):mine:none\nKestrune Network:B:new\nA (3):A:none\n"},
+        KeptCase{"LeftoverNamedAfterItsFreeDevice", {"B"}, {{"modem", "A"}, {"modem", "B"}},
+                 "B:mine:none\nKestrune Network:B:new\nA:A:none\n"},
+        KeptCase{"NoneOfTheirs", {}, {{"modem", "A"}, {"modem", "B"}}, "Kestrune Network:B:new\nA:A:none\n"}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.what); });
+
+// The answers the module goes by, as the phone book gives them: 623 for no such entry,
+// 603 and the size for a buffer too small, 183 from the name check for a name taken.
+TEST_F(DialUpEntryTest, PhoneBookAnswersAboutNamesAsWindowsDoes) {
+  book().AddEntry("Mine", MineEntry());
+  ASSERT_EQ(LoadRasApi(), 1);
+  DWORD size = 0;
+  EXPECT_EQ(g_rasApi.RasGetEntryProperties(nullptr, "Absent", nullptr, &size, nullptr, nullptr),
+            (DWORD)RAS_ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
+  size = 0;
+  EXPECT_EQ(g_rasApi.RasGetEntryProperties(nullptr, "MINE", nullptr, &size, nullptr, nullptr),
+            (DWORD)RAS_ERROR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, 1768u);
+  RASENTRY e;
+  memset(&e, 0, sizeof e);
+  e.dwSize = sizeof e;
+  size = sizeof e;
+  EXPECT_EQ(g_rasApi.RasGetEntryProperties(nullptr, "Mine", &e, &size, nullptr, nullptr), 0u);
+  EXPECT_TRUE(BytesOf(e) == BytesOf(MineEntry()));
+  EXPECT_EQ(g_rasApi.RasValidateEntryName(nullptr, "mine"), (DWORD)RAS_ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(g_rasApi.RasValidateEntryName(nullptr, "Absent"), 0u);
+}
+
+// A phone book that gives no plain answer about a name is taken to hold it.
+TEST_F(DialUpEntryTest, UnclearAnswerAboutANameCountsAsTaken) {
+  book().SetDevices({{"modem", "M"}});
+  book().FailCall(PbFn::kGetEntryProperties, 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Create(), 0u);
+  std::vector<PbCall> sets = book().Calls(PbFn::kSetEntryProperties);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].name, "M (2)");
+  EXPECT_EQ(Summary(book()), "Kestrune Network:M:new\n");
+}
+
+// Every numbered name taken as well: the pass writes nothing, and the old entry stays.
+TEST_F(DialUpEntryTest, NoFreeNameMeansNoWrite) {
+  book().AddEntry(kName, OldEntry());
+  book().AddEntry("M", MineEntry());
+  for (int n = 2; n <= 9; ++n) book().AddEntry("M (" + std::to_string(n) + ")", MineEntry());
+  book().SetDevices({{"modem", "M"}});
+  EXPECT_NE(Create(), 0u);
+  EXPECT_TRUE(book().Calls(PbFn::kSetEntryProperties).empty());
+  EXPECT_TRUE(book().Calls(PbFn::kDeleteEntry).empty());
+  EXPECT_EQ(book().Entries().size(), 10u);
+  PbEntry e;
+  ASSERT_TRUE(book().FindEntry(kName, &e));
+  EXPECT_TRUE(e.entry == BytesOf(OldEntry()));
 }
 
 // ---- name servers ------------------------------------------------------------------------

@@ -113,7 +113,7 @@ TEST_F(RnaphOnlyTest, EntryIsWrittenThroughRnaph) {
   book().SetDevices({{"modem", "M"}});
   EXPECT_EQ(CreateDialUpEntry("Kestrune Network", "u", "p", "1", "2", "1.2.3.4", "5.6.7.8"), 0u);
   std::vector<PbCall> calls = book().Calls();
-  ASSERT_EQ(calls.size(), 5u);
+  ASSERT_EQ(calls.size(), 6u);  // the device's name asked after, then written and renamed
   for (const PbCall& c : calls) {
     // The dial parameters go to the import from rasapi32.dll; everything else to rnaph.dll.
     PbDll want = c.fn == PbFn::kSetEntryDialParams ? PbDll::kRasapi32 : PbDll::kRnaph;

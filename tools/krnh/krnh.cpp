@@ -41,11 +41,22 @@ struct LintArgs {
   bool json = false;
   bool strict = false;
   bool showSecrets = false;
+  std::string bookmarks;
 };
 
 int RunLint(const LintArgs& a) {
   krnh::LintOptions options;
   options.showSecrets = a.showSecrets;
+  CStringArray bookmarkLines;
+  if (!a.bookmarks.empty()) {
+    krnh::Input in = krnh::ReadInput(a.bookmarks);
+    if (!in.ok || !krnh::ReadBookmarkLines(in.bytes, bookmarkLines)) {
+      fprintf(stderr, "krnh lint: --bookmarks %s: %s\n", a.bookmarks.c_str(),
+              in.ok ? "cannot make a scratch copy" : in.error.c_str());
+      return 2;
+    }
+    options.bookmarkLines = &bookmarkLines;
+  }
   krnh::LintResult r = krnh::LintFile(a.file, options);
   if (!r.readable) {
     fputs(r.report.c_str(), stderr);
@@ -308,6 +319,9 @@ int main(int argc, char** argv) {
   lint->add_flag("--json", lintArgs.json, "one JSON document (docs/krnh-output.schema.json)");
   lint->add_flag("--strict", lintArgs.strict, "exit 1 on any warning (for a sign-up server's test suite)");
   lint->add_flag("--show-secrets", lintArgs.showSecrets, "show the password instead of masking it");
+  lint->add_option("--bookmarks", lintArgs.bookmarks,
+                   "a subscriber's bookmark file to check the folders against; default: the sample machine's")
+      ->check(kNotAnOption);
   lint->footer(std::string("Reads FILE as the module will and prints, line by line, the key that decides the line\n"
                            "and the value it takes, with a warning and what to write instead wherever that differs\n"
                            "from what the line seems to say. ") +

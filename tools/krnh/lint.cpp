@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
 #include "krnh/fields.h"
@@ -51,7 +52,13 @@ std::string Hex(unsigned char c) {
 
 class Linter {
  public:
-  Linter(const LintOptions& options, LintResult& result) : options_(options), r_(result) {}
+  Linter(const LintOptions& options, LintResult& result) : options_(options), r_(result) {
+    bookmarkLines_ = options.bookmarkLines;
+    if (!bookmarkLines_) {
+      ReadBookmarkLines(kSampleBookmarkFile, sampleLines_);
+      bookmarkLines_ = &sampleLines_;
+    }
+  }
 
   void Line(const ReadLineInfo& in, int number) {
     LintLine out;
@@ -111,8 +118,8 @@ class Linter {
            "give MODE=Configuration, MODE=Add User or MODE=Cancel");
     if (openFolder_)
       Warn("folder-open-at-end",
-           "the folder of line " + std::to_string(openFolder_) + " is never closed: its folder end is missing from "
-           "the bookmark file",
+           "the folder of line " + std::to_string(openFolder_) + " is never closed: the run ends it after the "
+           "file's last line, so every bookmark after it falls into it",
            "end the folder with BOOKEND=");
     if (!applied_)
       Warn("nothing-applied", "no line of the file is applied: the run deletes it and changes nothing else",
@@ -220,11 +227,10 @@ class Linter {
       case kKeyBook: Book(value, out); break;
       case kKeyBookEnd:
         if (!openFolder_)
-          Warn("folder-end-without-folder",
-               "no folder is open: this BOOKEND= writes a folder end of its own into the bookmark file, which "
-               "closes the list the run opened or one of the file's own folders",
+          Warn("folder-end-without-folder", "no folder is open: this BOOKEND= ends nothing and is passed over",
                "give each BOOKEND= one FOLDER= before it");
         openFolder_ = 0;
+        folderPresent_ = false;
         break;
     }
   }
@@ -298,10 +304,13 @@ class Linter {
            "end each folder with BOOKEND= before the next FOLDER=");
     openFolder_ = number;
     folder_ = JoinedFolderName(value.c_str()).c_str();
+    // The run's own search: a header of this name already in the subscriber's file.
+    folderPresent_ = !value.empty() && FindInLines(*bookmarkLines_, FolderHeaderText(folder_.c_str()));
+    outsideWarned_ = false;
     if (value.empty())
       Warn("folder-empty",
-           "an empty folder name makes no folder: the bookmarks after it go straight into Favorites, and their "
-           "BOOKEND= closes a folder the bookmark file does not have",
+           "an empty folder name makes no folder: the bookmarks after it go straight into Favorites and to the "
+           "end of the bookmark file",
            "give the folder a name");
     if (folder_ != value)
       Warn("folder-slash", "the first \"/\" is removed: the folder is " + Quote(folder_),
@@ -356,6 +365,14 @@ class Linter {
            "shorten the folder or bookmark name");
     Html(n, "name");
     Html(u, "URL");
+    if (folderPresent_ && !outsideWarned_ && !FindInLines(*bookmarkLines_, n.c_str())) {
+      outsideWarned_ = true;
+      Warn("bookmark-outside-folder",
+           "the subscriber's bookmark file already has the folder " + Quote(folder_) +
+               ", so the run writes no header for it: this bookmark, and the folder's others not yet in the file, "
+               "are appended at the end of the file, outside that folder",
+           "give the provider's links a folder name the subscriber's file does not have");
+    }
   }
 
   // Names and URLs go into Navigator's HTML bookmark file as they are.
@@ -380,6 +397,10 @@ class Linter {
   std::map<std::string, SetBy> set_;
   std::string folder_;
   int openFolder_ = 0;
+  bool folderPresent_ = false;  // its header is in the subscriber's bookmark file
+  bool outsideWarned_ = false;
+  const CStringArray* bookmarkLines_ = nullptr;
+  CStringArray sampleLines_;
   bool modeSeen_ = false;
   bool applied_ = false;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "krnh/reader.h"
+#include "platform/framework/string.h"
 
 namespace krnh {
 
@@ -29,6 +30,8 @@ struct LintLine {
 
 struct LintOptions {
   bool showSecrets = false;
+  // The subscriber's bookmark file as the module reads its lines; null: the sample machine's.
+  const CStringArray* bookmarkLines = nullptr;
 };
 
 struct LintResult {

@@ -295,6 +295,14 @@ int Preview(const PreviewOptions& o) {
                                640, 480, nullptr, nullptr, nullptr, nullptr);
   g_closed = false;
 
+  // The bookmark file as the run will find it, for lint's folder checks.
+  BookmarkState bookmarkFile;
+  LoadExistingBookmarks(bookmarkFile);
+  LintOptions lintOptions;
+  lintOptions.showSecrets = o.showSecrets;
+  lintOptions.bookmarkLines = &bookmarkFile.existingLines;
+  LintResult lint = LintText(in.bytes, o.file == "-" ? "standard input" : o.file, lintOptions);
+
   Watch watch = DiscoverWatch();
   MachineState before = Capture(watch);
   std::string from = o.fromGiven ? o.from : krnhtest::SignupUrl(kDelivered);
@@ -321,9 +329,6 @@ int Preview(const PreviewOptions& o) {
 
   std::string shownFile = o.file == "-" ? "standard input" : o.file;
   if (o.json) {
-    LintOptions lintOptions;
-    lintOptions.showSecrets = o.showSecrets;
-    LintResult lint = LintText(in.bytes, shownFile, lintOptions);
     fputs(DumpJson(PreviewJson(o, from, lint, missing, watch, before, after, outcome)).c_str(), stdout);
   } else {
     ReportOptions report;
@@ -331,6 +336,10 @@ int Preview(const PreviewOptions& o) {
     printf("Sign-up file %s from %s on %s\n", shownFile.c_str(), from.c_str(),
            o.machine.empty() ? "the sample machine" : o.machine.c_str());
     for (const std::string& part : missing) printf("  not found on this machine: %s\n", part.c_str());
+    // What this machine's bookmark file makes of the file's folders.
+    for (const LintLine& line : lint.lines)
+      for (const LintWarning& w : line.warnings)
+        if (w.code == "bookmark-outside-folder") printf("  note: line %d: %s\n", line.number, w.message.c_str());
     printf("\n");
     fputs(SignupReport(watch, before, after, outcome, report).c_str(), stdout);
   }

@@ -53,6 +53,17 @@ void Seen(void* context, const LineSeen& seen) {
 
 }  // namespace
 
+bool ReadBookmarkLines(const std::string& bytes, CStringArray& lines) {
+  lines.RemoveAll();
+  ScratchFile scratch(bytes);
+  FILE* file = scratch.ok() ? OpenLocalStream(scratch.path().c_str(), "r") : nullptr;
+  if (!file) return false;
+  CString line;
+  while (ReadLine(file, line)) lines.Add(line);
+  fclose(file);
+  return true;
+}
+
 ModuleReading ReadAsModule(const std::string& bytes) {
   ModuleReading r;
   ScratchFile scratch(bytes);
