@@ -102,35 +102,30 @@ inline bool WriteText(const char* path, const std::string& text) {
   return fclose(f) == 0;
 }
 
-// Reads a file once, as text, in blocks: into one buffer of the file's size when the text
-// is to be kept (the run searches the bookmark file's text, so it must hold it), else
-// block after block into the same place. Its length as read, or -1.
-inline long ReadInBlocks(const char* path, bool keep) {
+// Reads a file once, as text, in blocks, into one buffer of the file's size: the run must
+// hold the bookmark file's text to search it, and any sign-up line whole to hand its
+// value on, so the least it can hold is the file. Its length as read, or -1.
+inline long ReadInBlocks(const char* path) {
   FILE* f = OpenStream(path, "r");
   if (!f) return -1;
-  static char block[64 * 1024];
-  char* text = block;
-  size_t room = sizeof block;
-  if (keep) {
-    fseek(f, 0, SEEK_END);
-    room = (size_t)ftell(f) + 1;
-    fseek(f, 0, SEEK_SET);
-    text = static_cast<char*>(malloc(room));
-    if (!text) return fclose(f), -1;
-  }
-  long total = 0;
-  size_t n;
-  while ((n = fread(text + (keep ? total : 0), 1, keep ? room - (size_t)total : room, f)) > 0) total += (long)n;
+  fseek(f, 0, SEEK_END);
+  const size_t room = (size_t)ftell(f) + 1;
+  fseek(f, 0, SEEK_SET);
+  char* text = static_cast<char*>(malloc(room));
+  if (!text) return fclose(f), -1;
+  const size_t kBlock = 64 * 1024;
+  size_t total = 0, n;
+  while ((n = fread(text + total, 1, room - total < kBlock ? room - total : kBlock, f)) > 0) total += n;
   fclose(f);
-  if (keep) free(text);
-  return total;
+  free(text);
+  return (long)total;
 }
 
 // The floor's file work: both files read, the folder made, each shortcut written, every
 // line the run appends written through one open of the bookmark file, the sign-up file
 // deleted. Returns the number of bookmarks written, or -1.
 inline int FloorFiles(const Cell& cell, const char* bookmarkFile, const char* signup, const std::string& favorites) {
-  if (ReadInBlocks(bookmarkFile, true) < 0 || ReadInBlocks(signup, false) < 0) return -1;
+  if (ReadInBlocks(bookmarkFile) < 0 || ReadInBlocks(signup) < 0) return -1;
   MakeDirectory((favorites + "\\" + kFolder).c_str());
   FILE* a = OpenStream(bookmarkFile, "a+");
   if (!a) return -1;

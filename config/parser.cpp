@@ -7,25 +7,17 @@
 namespace {
 
 // The first key of the table found anywhere in the line decides what the line is
-// (config_keys.h), so a password holding "MODE=" is a mode line.
-void ApplyLine(int key, const char* value, ConfigSettings& settings, BookmarkState& bookmarks) {
+// (config_keys.h), so a password holding "MODE=" is a mode line. The value, `length`
+// bytes long, is copied once, into its field.
+void ApplyLine(int key, const char* value, int length, ConfigSettings& settings, BookmarkState& bookmarks) {
   settings.anyLineApplied = true;
+  static_assert(kKeyNextUrl == 11, "the fields in the order of the key table");
+  CString* fields[] = {&settings.configMode,   &settings.loginName,  &settings.loginName,  &settings.password,
+                       &settings.primaryDns,   &settings.secondaryDns, &settings.homePage, &settings.mailDomain,
+                       &settings.smtpServer,   &settings.pop3Server, &settings.nntpServer, &settings.nextUrl};
+  if (key <= kKeyNextUrl) *fields[key] = CString(value, length);
+  if (key == kKeyPop3) settings.pop3Given = true;
   switch (key) {
-    case kKeyMode: settings.configMode = value; break;
-    case kKeyName:
-    case kKeyLogin: settings.loginName = value; break;
-    case kKeyPassword: settings.password = value; break;
-    case kKeyPrimary: settings.primaryDns = value; break;
-    case kKeySecondary: settings.secondaryDns = value; break;
-    case kKeyHome: settings.homePage = value; break;
-    case kKeyDomain: settings.mailDomain = value; break;
-    case kKeySmtp: settings.smtpServer = value; break;
-    case kKeyPop3:
-      settings.pop3Server = value;
-      settings.pop3Given = true;
-      break;
-    case kKeyNntp: settings.nntpServer = value; break;
-    case kKeyNextUrl: settings.nextUrl = value; break;
     case kKeyFolder: AddBookmarkFolder(bookmarks, value); break;
     case kKeyBook: AddBookmark(bookmarks, value); break;
     case kKeyBookEnd: EndBookmarkFolder(bookmarks); break;
@@ -59,8 +51,9 @@ void ReadAutoConfigLines(FILE* file, ConfigSettings& settings, BookmarkState& bo
         seen.key = FindDecidingKey(piece.text, &seen.keyAt);
         seen.outcome = seen.key < 0 ? kLineNoKey : kLineApplied;
         if (seen.key >= 0) {
-          const char* value = piece.text + seen.keyAt + kConfigKeys[seen.key].length;
-          ApplyLine(seen.key, value, settings, bookmarks);
+          const int valueAt = seen.keyAt + kConfigKeys[seen.key].length;
+          const char* value = piece.text + valueAt;
+          ApplyLine(seen.key, value, piece.length - 1 - valueAt, settings, bookmarks);
           if (observer) shown = value;
         }
         *newline = '\n';

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-class CString;
 
 // Opens a stdio stream in a stdio mode ("r", "a+", "w"); "r" opens shared. Null on failure.
 FILE* OpenStream(const char* path, const char* mode);
@@ -40,6 +39,7 @@ struct LineReader {
   size_t next = 0;      // where the next line starts
   size_t previous = 0;  // the line handed on last: kept until the next is whole
   size_t previousLength = 0;
+  size_t size = 0;  // the bytes the stream held at the first read, 0 when unknown
   bool end = false;
 };
 struct LineText {
@@ -50,9 +50,6 @@ struct LineText {
 };
 // The next line; false when nothing was left to read (end of file or a read error).
 bool ReadNextLine(LineReader& reader, LineText& line);
-
-// Reads one whole line, its newline included, whatever its length; false when nothing
-// was read (end of file or a read error). A NUL byte ends the text there: the rest of the
-// line is read but not kept, its newline neither, so the line comes back unfinished.
-// A line the memory cannot hold is read to its end but comes back without its newline.
-bool ReadLine(FILE* stream, CString& line);
+// The bytes from a stream's place to its end (as stored: text mode reads no more), 0
+// when they cannot be told; the place stays.
+size_t StreamSize(FILE* stream);

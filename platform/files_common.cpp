@@ -14,34 +14,34 @@ const size_t kReadStep = 4096;
 const size_t kMaxBuffer = (size_t)1 << 30;
 const size_t kNone = (size_t)-1;
 
-// Byte by byte, so the module needs no memmove or memcmp import.
-void MoveDown(char* to, const char* from, size_t n) {
-  for (size_t i = 0; i < n; ++i) to[i] = from[i];
-}
-bool SameText(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
 
 }  // namespace
 
 LineReader::~LineReader() { free(buffer); }
 
+size_t StreamSize(FILE* stream) {
+  long size = -1;
+  const long at = ftell(stream);
+  if (at >= 0 && fseek(stream, 0, SEEK_END) == 0) size = ftell(stream);
+  if (at >= 0) fseek(stream, at, SEEK_SET);
+  return size > at && at >= 0 ? (size_t)(size - at) : 0;
+}
+
 bool ReadNextLine(LineReader& r, LineText& line) {
   // The line starts at `start`; `scan` bytes of it are looked at, `cut` is where a NUL ended its text.
   if (!r.stream) return false;
+  if (!r.buffer) r.size = StreamSize(r.stream);
   size_t start = r.next, scan = 0, cut = kNone;
   bool lost = false;
   for (;;) {
     if (start + scan < r.used) {
-      // The bytes read are followed by a NUL: strchr stops at the newline or at a NUL.
+      // The bytes read are followed by a NUL: strcspn stops at the newline or at a NUL.
       const char* from = r.buffer + start + scan;
-      if (const char* newline = strchr(from, '\n')) {
-        scan += (size_t)(newline - from) + 1;
+      scan += strcspn(from, "\n");
+      if (r.buffer[start + scan] == '\n') {
+        ++scan;
         break;
       }
-      scan += strlen(from);
       if (start + scan < r.used) {
         if (cut == kNone) cut = scan;
         ++scan;
@@ -57,11 +57,15 @@ bool ReadNextLine(LineReader& r, LineText& line) {
         r.used = start = scan = 0;  // what was read of it goes
       } else {
         // What lies before the line handed on last goes; the buffer grows by half.
-        MoveDown(r.buffer, r.buffer + r.previous, r.used - r.previous);
-        start -= r.previous;
-        r.used -= r.previous;
-        r.previous = 0;
-        const size_t grown = r.capacity ? r.capacity + r.capacity / 2 : kFirstBuffer;
+        if (r.previous) {
+          MoveDown(r.buffer, r.buffer + r.previous, r.used - r.previous);
+          start -= r.previous;
+          r.used -= r.previous;
+          r.previous = 0;
+        }
+        // The file's size bounds every line: past the first buffer it grows once to that.
+        size_t grown = r.capacity ? r.capacity + r.capacity / 2 : kFirstBuffer;
+        if (r.capacity && grown < r.size + 1) grown = r.size + 1;
         char* buffer = r.used < r.capacity || grown > kMaxBuffer ? nullptr : static_cast<char*>(realloc(r.buffer, grown + 1));
         if (buffer) {
           r.buffer = buffer;
@@ -87,44 +91,11 @@ bool ReadNextLine(LineReader& r, LineText& line) {
   line.length = (int)kept;
   line.whole = !lost && cut == kNone && r.buffer[start + scan - 1] == '\n';
   // Before the first line the previous one is empty.
-  line.repeat = !lost && kept == r.previousLength && SameText(r.buffer + r.previous, line.text, kept);
+  line.repeat = !lost && kept == r.previousLength && SameBytes(r.buffer + r.previous, line.text, kept);
   r.previous = start;
   r.previousLength = kept;
   r.next = start + scan;
   return true;
-}
-
-bool ReadLine(FILE* stream, CString& line) {
-  line.Empty();
-  if (!stream) return false;
-  char chunk[256];
-  int used = 0;
-  bool any = false;
-  bool cut = false;   // a NUL byte was met: the text ends there, and with it the line
-  bool lost = false;  // the line could not grow: the rest of it is read but not kept
-  int c;
-  while ((c = getc(stream)) != EOF) {
-    any = true;
-    if (c == '\0') cut = true;
-    if (!cut && !lost) {
-      chunk[used++] = (char)c;
-      if (used == (int)sizeof chunk) {
-        const int before = line.GetLength();
-        line += CString(chunk, used);
-        lost = line.GetLength() != before + used;
-        used = 0;
-      }
-    }
-    if (c == '\n') break;
-  }
-  if (used && !lost) {
-    const int before = line.GetLength();
-    line += CString(chunk, used);
-    lost = line.GetLength() != before + used;
-  }
-  // Out of memory, what was kept goes back without its newline: an unfinished line, which
-  // no reader applies, rather than a line with a piece missing.
-  return any;
 }
 
 void RemoveOrEmptyFile(const char* path) {

@@ -21,6 +21,18 @@ CString& CString::operator=(const CString& other) {
   if (this != &other) Assign(other.c_str(), other.length_);
   return *this;
 }
+CString& CString::operator=(CString&& other) {
+  char* data = data_;
+  const int length = length_, capacity = capacity_;
+  data_ = other.data_;
+  length_ = other.length_;
+  capacity_ = other.capacity_;
+  other.data_ = data;
+  other.length_ = length;
+  other.capacity_ = capacity;
+  return *this;
+}
+
 CString& CString::operator=(const char* text) {
   // A text inside this string's own buffer is copied first; any other is taken as it is.
   const uintptr_t at = reinterpret_cast<uintptr_t>(text), own = reinterpret_cast<uintptr_t>(data_);
@@ -148,6 +160,16 @@ void CStringArray::RemoveAll() {
   items_ = nullptr;
   size_ = 0;
   capacity_ = 0;
+}
+
+bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+void MoveDown(char* to, const char* from, size_t n) {
+  for (size_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
 void CopyField(char* field, size_t fieldSize, const char* text) {

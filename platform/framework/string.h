@@ -12,6 +12,8 @@ class CString {
   ~CString();
 
   CString& operator=(const CString& other);
+  // Takes the other's text as it is, without a copy.
+  CString& operator=(CString&& other);
   CString& operator=(const char* text);
   CString& operator+=(const CString& other);
   CString& operator+=(const char* text);
@@ -71,6 +73,11 @@ class CStringArray {
   int size_;
   int capacity_;
 };
+
+// Byte loops of the module's own, so that it needs no memcmp or memmove import: whether
+// the first n bytes are alike, and n bytes moved to a lower place (the two may overlap).
+bool SameBytes(const char* a, const char* b, size_t n);
+void MoveDown(char* to, const char* from, size_t n);
 
 // Copies text into a fixed-width field, cut to the field; the field is always NUL-terminated.
 void CopyField(char* field, size_t fieldSize, const char* text);

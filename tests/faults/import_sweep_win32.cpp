@@ -410,10 +410,10 @@ std::set<std::string> StepMayChange(const std::string& phase, sweep::Kind kind) 
 // What kind of failure a call's is. A read error, like an allocation, can cost the read
 // any line of the file.
 sweep::Kind KindOf(const faults::Call& c) {
-  if (IsAllocation(c) || Is(c, "getc") || Is(c, "fread")) return sweep::kAllocs;
+  if (IsAllocation(c) || Is(c, "fread")) return sweep::kAllocs;
   // A close is one of the stream's writes when it was opened to write.
   const bool written = c.subject.size() < 2 || c.subject.compare(c.subject.size() - 2, 2, " r") != 0;
-  if (Is(c, "vfprintf") || (Is(c, "fclose") && written)) return sweep::kStreams;
+  if (Is(c, "vfprintf") || Is(c, "fflush") || (Is(c, "fclose") && written)) return sweep::kStreams;
   if (std::string(c.name).compare(0, 3, "Ras") == 0) return sweep::kPhoneBook;
   return sweep::kCalls;
 }

@@ -238,6 +238,8 @@ typedef FILE*(__cdecl* FsopenFn)(const char*, const char*, int);
 typedef int(__cdecl* FcloseFn)(FILE*);
 typedef int(__cdecl* GetcFn)(FILE*);
 typedef size_t(__cdecl* FreadFn)(void*, size_t, size_t, FILE*);
+typedef int(__cdecl* FseekFn)(FILE*, long, int);
+typedef long(__cdecl* FtellFn)(FILE*);
 typedef int(__cdecl* VfprintfFn)(FILE*, const char*, va_list);
 typedef int(__cdecl* PathFn)(const char*);
 typedef void*(__cdecl* MallocFn)(size_t);
@@ -250,6 +252,9 @@ FsopenFn real_fsopen;
 FcloseFn real_fclose;
 GetcFn real_getc;
 FreadFn real_fread;
+FcloseFn real_fflush;
+FseekFn real_fseek;
+FtellFn real_ftell;
 VfprintfFn real_vfprintf;
 PathFn real_mkdir;
 PathFn real_remove;
@@ -299,7 +304,8 @@ int __cdecl W_fclose(FILE* stream) {
   return real_fclose(stream);
 }
 
-// A read error: nothing comes, and the stream's error mark is set.
+// A read error: nothing comes, and the stream's error mark is set. (Earlier module files
+// read a character at a time; the bench still counts them.)
 int __cdecl W_getc(FILE* stream) {
   if (Counted("getc")) {
     MarkError(stream);
@@ -315,6 +321,38 @@ size_t __cdecl W_fread(void* buffer, size_t size, size_t count, FILE* stream) {
     return 0;
   }
   return real_fread(buffer, size, count, stream);
+}
+
+// A flush that fails (a full disk): what was buffered is lost, the error mark set.
+int __cdecl W_fflush(FILE* stream) {
+  auto it = g_openStreams.find(stream);
+  if (Counted("fflush", it == g_openStreams.end() ? std::string() : it->second)) {
+    if (stream && (stream->_flag & _IOWRT)) {
+      stream->_ptr = stream->_base;
+      stream->_cnt = 0;
+    }
+    MarkError(stream);
+    errno = ENOSPC;
+    return EOF;
+  }
+  return real_fflush(stream);
+}
+
+// A file whose place cannot be set or told.
+int __cdecl W_fseek(FILE* stream, long offset, int origin) {
+  if (Counted("fseek")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real_fseek(stream, offset, origin);
+}
+
+long __cdecl W_ftell(FILE* stream) {
+  if (Counted("ftell")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real_ftell(stream);
 }
 
 // A write error (a full disk): nothing written, the stream's error mark set.
@@ -581,6 +619,9 @@ const Wrapped kImports[] = {
     KRNH_WRAP("msvcrt.dll", fclose, W_fclose),
     KRNH_WRAP("msvcrt.dll", getc, W_getc),
     KRNH_WRAP("msvcrt.dll", fread, W_fread),
+    KRNH_WRAP("msvcrt.dll", fflush, W_fflush),
+    KRNH_WRAP("msvcrt.dll", fseek, W_fseek),
+    KRNH_WRAP("msvcrt.dll", ftell, W_ftell),
     KRNH_WRAP("msvcrt.dll", vfprintf, W_vfprintf),
     {"msvcrt.dll", "_mkdir", (void*)W_mkdir, (void**)&real_mkdir},
     KRNH_WRAP("msvcrt.dll", remove, W_remove),

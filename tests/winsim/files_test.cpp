@@ -208,19 +208,6 @@ TEST_F(FilesTest, CtrlZEndsATextRead) {
   EXPECT_EQ(std::string("ab\r\n\x1A" "cd", 7), ReadAll(In("z.txt"), "rb"));
 }
 
-TEST_F(FilesTest, ReadLineWorksOnTheStream) {
-  Put(In("r.txt"), std::string(600, 'q') + "\r\nshort\r\n");
-  FILE* f = OpenStream(In("r.txt").c_str(), "r");
-  ASSERT_NE(nullptr, f);
-  CString line;
-  ASSERT_TRUE(ReadLine(f, line));
-  EXPECT_EQ(std::string(600, 'q') + "\n", std::string((const char*)line));
-  ASSERT_TRUE(ReadLine(f, line));
-  EXPECT_EQ("short\n", std::string((const char*)line));
-  EXPECT_FALSE(ReadLine(f, line));
-  fclose(f);
-}
-
 // Each line as the reader hands it on: its text, "+" when whole, and "=" when it repeats
 // the line before it.
 struct LineCase {

@@ -53,13 +53,12 @@ void Seen(void* context, const LineSeen& seen) {
 
 }  // namespace
 
-bool ReadBookmarkLines(const std::string& bytes, CStringArray& lines) {
-  lines.RemoveAll();
+bool ReadBookmarkLines(const std::string& bytes, BookmarkIndex& lines) {
+  FreeBookmarkIndex(lines);
   ScratchFile scratch(bytes);
   FILE* file = scratch.ok() ? OpenLocalStream(scratch.path().c_str(), "r") : nullptr;
   if (!file) return false;
-  CString line;
-  while (ReadLine(file, line)) lines.Add(line);
+  ReadBookmarkText(lines, file);
   fclose(file);
   return true;
 }
