@@ -74,7 +74,10 @@ const unsigned char* Filter(BookmarkIndex& index, int n) {
     if (n == 3 && length >= 1u << 23) bits = 1u << 24;
     if (n == 4) bits = (unsigned)length + kMinBits;
     index.bits[n - 1] = bits;
-    unsigned char* set = static_cast<unsigned char*>(calloc(bits / 8 + 1, 1));
+    unsigned char* set = static_cast<unsigned char*>(malloc(bits / 32 * 4 + 4));
+    // Cleared a word at a time through volatile stores: a plain loop would become a call
+    // to memset, an import of its own.
+    for (unsigned w = 0; set && w <= bits / 32; ++w) static_cast<volatile unsigned*>(static_cast<void*>(set))[w] = 0;
     index.filters[n - 1] = set;
     const unsigned char* t = reinterpret_cast<const unsigned char*>(index.text);
     if (set && length >= (size_t)n) {
@@ -88,25 +91,25 @@ const unsigned char* Filter(BookmarkIndex& index, int n) {
   return index.filters[n - 1];
 }
 
-// Whether the 4-byte sequences of the text at the offsets of one parity are all there: a
-// text in the block has those of one parity or the other at even places.
-bool GramsHeld(const BookmarkIndex& index, const unsigned char* s, size_t n, size_t first) {
-  for (size_t j = first; j + 4 <= n; j += 2)
-    if (!Has(index.filters[3], Place(index, 4, Bytes(s + j, 4)))) return false;
-  return true;
+// Whether built filter k holds the k bytes at s.
+__attribute__((noinline)) bool Holds(const BookmarkIndex& index, int k, const unsigned char* s) {
+  return Has(index.filters[k - 1], Place(index, k, Bytes(s, k)));
 }
 
 // False when the filters prove the text absent from the block.
 bool MaybeHeld(BookmarkIndex& index, const unsigned char* s, size_t n) {
   const int k = n < 4 ? (int)n : 4;
-  const unsigned char* set = Filter(index, k);
-  if (!set) return true;
-  if (n < 4) return Has(set, Place(index, k, Bytes(s, k)));
-  if (GramsHeld(index, s, n, 0)) return true;
-  if (n > 4) return GramsHeld(index, s, n, 1);
-  // At an odd place its one sequence is not in the bitmap: both its triples must be there.
-  const unsigned char* triples = Filter(index, 3);
-  return !triples || (Has(triples, Place(index, 3, Bytes(s, 3))) && Has(triples, Place(index, 3, Bytes(s + 1, 3))));
+  if (!Filter(index, k)) return true;
+  if (n < 4) return Holds(index, k, s);
+  // In the block, the text's 4-byte sequences of one parity or the other stand at even
+  // places, where every sequence is in the filter.
+  for (size_t first = 0; first < (n > 4 ? 2u : 1u); ++first) {
+    bool all = true;
+    for (size_t j = first; all && j + 4 <= n; j += 2) all = Holds(index, 4, s + j);
+    if (all) return true;
+  }
+  // A 4-byte text at an odd place: both its triples must be there.
+  return n == 4 && (!Filter(index, 3) || (Holds(index, 3, s) && Holds(index, 3, s + 1)));
 }
 
 }  // namespace

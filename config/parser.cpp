@@ -11,11 +11,14 @@ namespace {
 // bytes long, is copied once, into its field.
 void ApplyLine(int key, const char* value, int length, ConfigSettings& settings, BookmarkState& bookmarks) {
   settings.anyLineApplied = true;
-  static_assert(kKeyNextUrl == 11, "the fields in the order of the key table");
-  CString* fields[] = {&settings.configMode,   &settings.loginName,  &settings.loginName,  &settings.password,
-                       &settings.primaryDns,   &settings.secondaryDns, &settings.homePage, &settings.mailDomain,
-                       &settings.smtpServer,   &settings.pop3Server, &settings.nntpServer, &settings.nextUrl};
-  if (key <= kKeyNextUrl) *fields[key] = CString(value, length);
+  // The text fields in the order of the key table.
+  static CString ConfigSettings::*const kFields[] = {
+      &ConfigSettings::configMode, &ConfigSettings::loginName,  &ConfigSettings::loginName,
+      &ConfigSettings::password,   &ConfigSettings::primaryDns, &ConfigSettings::secondaryDns,
+      &ConfigSettings::homePage,   &ConfigSettings::mailDomain, &ConfigSettings::smtpServer,
+      &ConfigSettings::pop3Server, &ConfigSettings::nntpServer, &ConfigSettings::nextUrl};
+  static_assert(sizeof kFields / sizeof *kFields == kKeyNextUrl + 1, "a field for each key up to NextURL=");
+  if (key <= kKeyNextUrl) (settings.*kFields[key]).Assign(value, length);
   if (key == kKeyPop3) settings.pop3Given = true;
   switch (key) {
     case kKeyFolder: AddBookmarkFolder(bookmarks, value); break;

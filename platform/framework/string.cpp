@@ -1,13 +1,20 @@
 #include "platform/framework/string.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
 const char kNoText[1] = "";
+
+// strcmp's sign.
+int CompareText(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x && *x == *y) ++x, ++y;
+  return *x - *y;
 }
+}  // namespace
 
 CString::CString() : data_(const_cast<char*>(kNoText)), length_(0), capacity_(0) {}
 CString::CString(const char* text) : CString() { Assign(text ? text : "", text ? (int)strlen(text) : 0); }
@@ -21,27 +28,10 @@ CString& CString::operator=(const CString& other) {
   if (this != &other) Assign(other.c_str(), other.length_);
   return *this;
 }
-CString& CString::operator=(CString&& other) {
-  char* data = data_;
-  const int length = length_, capacity = capacity_;
-  data_ = other.data_;
-  length_ = other.length_;
-  capacity_ = other.capacity_;
-  other.data_ = data;
-  other.length_ = length;
-  other.capacity_ = capacity;
-  return *this;
-}
-
 CString& CString::operator=(const char* text) {
-  // A text inside this string's own buffer is copied first; any other is taken as it is.
-  const uintptr_t at = reinterpret_cast<uintptr_t>(text), own = reinterpret_cast<uintptr_t>(data_);
-  if (capacity_ && at >= own && at < own + (uintptr_t)capacity_) {
-    CString copy(text);
-    Assign(copy.c_str(), copy.length_);
-  } else {
-    Assign(text ? text : "", text ? (int)strlen(text) : 0);
-  }
+  // The text may point into this string's own buffer.
+  CString copy(text);
+  Assign(copy.c_str(), copy.length_);
   return *this;
 }
 CString& CString::operator+=(const CString& other) {
@@ -76,12 +66,12 @@ void CString::Append(const char* text, int length) {
   const int need = length_ + length + 1;
   if (need > capacity_) {
     // Doubling for texts that grow bit by bit; a large text at once takes just its room.
-    int want = capacity_ < 16 ? 16 : capacity_ <= (1 << 29) ? capacity_ * 2 : (1 << 30);
-    if (want < need) want = need;
+    unsigned want = 2u * (unsigned)capacity_ + 16;
+    if (want < (unsigned)need || want > (1u << 30)) want = (unsigned)need;
     char* grown = static_cast<char*>(realloc(capacity_ ? data_ : nullptr, (size_t)want));
     if (!grown) return;  // out of memory: the text stays as it was
     data_ = grown;
-    capacity_ = want;
+    capacity_ = (int)want;
   }
   memcpy(data_ + length_, text, (size_t)length);
   length_ += length;
@@ -116,7 +106,7 @@ CString CString::Mid(int first, int count) const {
   return CString(c_str() + first, count);
 }
 
-int CString::Compare(const char* text) const { return strcmp(c_str(), text ? text : ""); }
+int CString::Compare(const char* text) const { return CompareText(c_str(), text ? text : ""); }
 
 CString operator+(const CString& a, const CString& b) {
   CString r(a);
@@ -167,6 +157,8 @@ bool SameBytes(const char* a, const char* b, size_t n) {
     if (a[i] != b[i]) return false;
   return true;
 }
+
+bool SameText(const char* a, const char* b) { return CompareText(a, b) == 0; }
 
 void MoveDown(char* to, const char* from, size_t n) {
   for (size_t i = 0; i < n; ++i) to[i] = from[i];
