@@ -37,8 +37,7 @@ void ReadAutoConfigLines(FILE* file, ConfigSettings& settings, BookmarkState& bo
   LineReader reader(file);
   LineText piece;
   while (ReadNextLine(reader, piece)) {
-    LineSeen seen = {piece.text, piece.length, kLineRepeat, -1, 0, ""};
-    CString shown;  // the value as the observer sees it, once the line has its newline back
+    LineSeen seen = {piece.text, piece.length, kLineRepeat, -1, 0};
     // A line repeated directly after itself is applied once.
     if (!piece.repeat) {
       // A line without its newline is incomplete and not applied: the last line of a file
@@ -57,10 +56,8 @@ void ReadAutoConfigLines(FILE* file, ConfigSettings& settings, BookmarkState& bo
           const int valueAt = seen.keyAt + kConfigKeys[seen.key].length;
           const char* value = piece.text + valueAt;
           ApplyLine(seen.key, value, piece.length - 1 - valueAt, settings, bookmarks);
-          if (observer) shown = value;
         }
         *newline = '\n';
-        seen.value = shown;
       }
     }
     if (observer) observer(context, seen);

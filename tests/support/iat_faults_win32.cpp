@@ -286,17 +286,22 @@ FILE* __cdecl W_fsopen(const char* path, const char* mode, int share) {
   return Opened(real_fsopen(path, mode, share), path, mode, "_fsopen");
 }
 
-// A close that fails is a flush that failed (a full disk): what was still buffered is
-// lost, and the stream is released all the same.
+// What a flush that failed (a full disk) leaves: nothing of what was buffered.
+void DropBuffered(FILE* stream) {
+  if (stream && (stream->_flag & _IOWRT)) {
+    stream->_ptr = stream->_base;
+    stream->_cnt = 0;
+  }
+}
+
+// A close that fails is a flush that failed: what was still buffered is lost, and the
+// stream is released all the same.
 int __cdecl W_fclose(FILE* stream) {
   auto it = g_openStreams.find(stream);
   const std::string path = it == g_openStreams.end() ? std::string() : it->second;
   if (it != g_openStreams.end()) g_openStreams.erase(it);
   if (Counted("fclose", path)) {
-    if (stream && (stream->_flag & _IOWRT)) {
-      stream->_ptr = stream->_base;
-      stream->_cnt = 0;
-    }
+    DropBuffered(stream);
     real_fclose(stream);
     errno = ENOSPC;
     return EOF;
@@ -327,10 +332,7 @@ size_t __cdecl W_fread(void* buffer, size_t size, size_t count, FILE* stream) {
 int __cdecl W_fflush(FILE* stream) {
   auto it = g_openStreams.find(stream);
   if (Counted("fflush", it == g_openStreams.end() ? std::string() : it->second)) {
-    if (stream && (stream->_flag & _IOWRT)) {
-      stream->_ptr = stream->_base;
-      stream->_cnt = 0;
-    }
+    DropBuffered(stream);
     MarkError(stream);
     errno = ENOSPC;
     return EOF;

@@ -40,7 +40,10 @@ void Seen(void* context, const LineSeen& seen) {
   line.outcome = seen.outcome;
   line.key = seen.key;
   line.keyAt = seen.keyAt;
-  line.value = seen.value ? seen.value : "";
+  if (seen.key >= 0) {
+    const int at = seen.keyAt + kConfigKeys[seen.key].length;
+    line.value.assign(seen.text + at, (size_t)(seen.length - 1 - at));
+  }
   if (seen.outcome == kLineApplied && seen.key == kKeyFolder) {
     r.folders.push_back(JoinedFolderName(line.value.c_str()).c_str());
   } else if (seen.outcome == kLineApplied && seen.key == kKeyBook) {
