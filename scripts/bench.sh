@@ -44,6 +44,9 @@ print(f"ratio run / floor: {run / floor:.2f}")
 print("growth with the bookmark file (100 bookmarks in the sign-up file):")
 for n in (1000, 10000, 100000):
     print(f"  {n:>6} lines: {ms(f'BM_Run_Growth/{n}/iterations:3'):.1f} ms")
+print("the same with names of 1 to 3 characters:")
+for n in (1000, 10000, 100000):
+    print(f"  {n:>6} lines: {ms(f'BM_Run_ShortNames_Growth/{n}/iterations:3'):.1f} ms")
 PY
   rm -f "$json"
 }
