@@ -1,5 +1,6 @@
-// Cost of a configuration run on a simulated machine, against the I/O floor of the same run:
-// the same reads and the same one-open-per-line appends and shortcut writes, with no other work.
+// Cost of a configuration run on a simulated machine, against the I/O floor of the same run
+// (bench_files.h): each file read once in blocks, one open for the appends, each shortcut
+// written. winsim's registry and profile files live in memory: the floor leaves them out.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,8 +19,8 @@ namespace {
 const char* kSignup = "C:\\WINDOWS\\TEMP\\signup.acf";
 
 struct Machine {
-  Machine(int bookmarkLines, int bookmarks)
-      : bookmarkText(krnhbench::BookmarkFile(bookmarkLines)), signupText(krnhbench::SignupFile(bookmarks)) {
+  explicit Machine(const krnhbench::Cell& cell)
+      : bookmarkText(krnhbench::BookmarkFile(cell.lines)), signupText(krnhbench::SignupFile(cell)) {
     winsim::Reset("/tmp/krnh-bench-" + std::to_string(getpid()));
     krnh::PrepareSampleMachine();
     CreateDirectoryA("C:\\WINDOWS\\TEMP", nullptr);
@@ -31,8 +32,16 @@ struct Machine {
   std::string bookmarkText, signupText;
 };
 
-void RunOnce(benchmark::State& state, int bookmarkLines, int bookmarks) {
-  Machine m(bookmarkLines, bookmarks);
+krnhbench::Cell MakeCell(int lines, int bookmarks, krnhbench::Kind kind = krnhbench::kPlain) {
+  krnhbench::Cell cell;
+  cell.lines = lines;
+  cell.bookmarks = bookmarks;
+  cell.kind = kind;
+  return cell;
+}
+
+void RunOnce(benchmark::State& state, const krnhbench::Cell& cell) {
+  Machine m(cell);
   NPP_t npp = {};
   for (auto _ : state) {
     state.PauseTiming();
@@ -42,29 +51,30 @@ void RunOnce(benchmark::State& state, int bookmarkLines, int bookmarks) {
   }
 }
 
-// The floor: read both files line by line, append each bookmark line with its own open and
-// close, write each shortcut, delete the sign-up file.
-void FloorOnce(benchmark::State& state, int bookmarkLines, int bookmarks) {
-  Machine m(bookmarkLines, bookmarks);
+void FloorOnce(benchmark::State& state, const krnhbench::Cell& cell) {
+  Machine m(cell);
   const std::string& bm = krnh::Sample().bookmarkFile;
-  MakeDirectory((krnh::Sample().favorites + "\\Kestrune").c_str());
   for (auto _ : state) {
     state.PauseTiming();
     m.Restore();
     state.ResumeTiming();
-    int n = krnhbench::FloorRun(bm.c_str(), kSignup, krnh::Sample().favorites.c_str());
+    int n = krnhbench::FloorFiles(cell, bm.c_str(), kSignup, krnh::Sample().favorites);
     benchmark::DoNotOptimize(n);
   }
 }
 
-void BM_Run_20kLines_1kBookmarks(benchmark::State& state) { RunOnce(state, 20000, 1000); }
-void BM_Floor_20kLines_1kBookmarks(benchmark::State& state) { FloorOnce(state, 20000, 1000); }
-void BM_Run_Growth(benchmark::State& state) { RunOnce(state, (int)state.range(0), 100); }
+void BM_Run_20kLines_1kBookmarks(benchmark::State& state) { RunOnce(state, MakeCell(20000, 1000)); }
+void BM_Floor_20kLines_1kBookmarks(benchmark::State& state) { FloorOnce(state, MakeCell(20000, 1000)); }
+void BM_Run_Growth(benchmark::State& state) { RunOnce(state, MakeCell((int)state.range(0), 100)); }
+void BM_Run_ShortNames_Growth(benchmark::State& state) {
+  RunOnce(state, MakeCell((int)state.range(0), 100, krnhbench::kShort));
+}
 
 }  // namespace
 
 BENCHMARK(BM_Run_20kLines_1kBookmarks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Floor_20kLines_1kBookmarks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Run_Growth)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Run_ShortNames_Growth)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

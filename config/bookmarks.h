@@ -1,14 +1,20 @@
 // Navigator's bookmark file and the Favorites shortcuts.
 #pragma once
 
+#include <cstdio>
+
 #include "config/bookmark_index.h"
 #include "platform/framework/string.h"
 
 struct BookmarkState {
   CString favoritesPath;
   CString bookmarkFilePath;
-  CStringArray existingLines;  // the bookmark file before the run; only searched
-  BookmarkIndex index;         // over existingLines, built at the first search
+  BookmarkState() = default;
+  ~BookmarkState();
+  BookmarkState(const BookmarkState&) = delete;
+  BookmarkState& operator=(const BookmarkState&) = delete;
+
+  BookmarkIndex existingLines;  // the bookmark file before the run, in one block; only searched
   CString currentFolder;
   bool listPending = true;
   bool duplicateFound = false;
@@ -16,6 +22,8 @@ struct BookmarkState {
   // this run wrote the header (bit n for depth n): only those get an end.
   int openFolders = 0;
   unsigned headersWritten = 0;
+  // The bookmark file, open for the run's appends from the first until FinishBookmarks.
+  FILE* appends = nullptr;
 };
 
 // Deeper folders write neither header nor end, so their bookmarks join the folder around them.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/config_settings.h"
+#include "platform/framework/string.h"
 
 // Tested in this order: the first key found anywhere in a line decides what the line is,
 // so a password holding "MODE=" is a mode line and "USERNAME=" is a name line.
@@ -24,12 +25,20 @@ CString ConfigSettings::* const kConfigKeyFields[kConfigKeyCount] = {
 
 int FindDecidingKey(const char* line, int* at) {
   if (!line) return -1;
-  for (int i = 0; i < kConfigKeyCount; ++i) {
-    const char* hit = strstr(line, kConfigKeys[i].text);
-    if (hit) {
-      if (at) *at = (int)(hit - line);
-      return i;
+  // Every key ends in "=": the line is read once, from one "=" to the next, and each key
+  // ending at one is found where a search for it alone finds it first. A key after the
+  // deciding one in the table no longer matters.
+  int best = kConfigKeyCount, bestAt = 0;
+  for (const char* eq = strchr(line, '='); eq && best > 0; eq = strchr(eq + 1, '=')) {
+    for (int i = 0; i < best; ++i) {
+      const int length = kConfigKeys[i].length;
+      if (eq + 1 - line >= length && SameBytes(eq + 1 - length, kConfigKeys[i].text, (size_t)length)) {
+        best = i;
+        bestAt = (int)(eq + 1 - length - line);
+      }
     }
   }
-  return -1;
+  if (best == kConfigKeyCount) return -1;
+  if (at) *at = bestAt;
+  return best;
 }

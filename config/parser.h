@@ -22,8 +22,7 @@ struct LineSeen {
   int length;
   LineOutcome outcome;
   int key;    // the deciding key's index in kConfigKeys, -1 when none
-  int keyAt;  // where it stands in the line
-  const char* value;
+  int keyAt;  // where it stands in the line; the value runs from after it to the newline
 };
 typedef void (*LineObserver)(void* context, const LineSeen& line);
 

@@ -10,6 +10,7 @@
 #include "config/provider_values.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
+#include "platform/framework/string.h"
 #include "platform/win32.h"
 
 const char kModeCancel[] = "Cancel";
@@ -31,7 +32,7 @@ __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const Conf
   char registered[kHostValueLimit];
   registered[0] = '\0';
   GetPrivateProfileStringA(kHostSection, "REGISTERED", "", registered, sizeof registered, hostIniPath);
-  return strcmp(registered, "NO") == 0 || strcmp(registered, "YES") == 0 || !settings.pop3Given;
+  return SameText(registered, "NO") || SameText(registered, "YES") || !settings.pop3Given;
 }
 
 }  // namespace

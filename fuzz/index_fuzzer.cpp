@@ -1,10 +1,11 @@
-// The duplicate search's index against the plain search, over any lines and names. The
-// input is the lines, then optionally a byte 0xFF and the names; within either part a
-// byte 0x01 ends an item. A line ends at its newline, which it keeps, or at a 0x01, which
-// gives a line without one (as the reader leaves a line the memory could not hold).
-// Besides the input's names, each line's middle and every join of two lines (a line's
-// last characters with the next one's first) are searched for; every answer must be the
-// plain search's. Every name is also searched as a folder's header.
+// The duplicate search against the line-by-line search it stands in for, over any
+// bookmark file and names. The input is the bookmark file's bytes, then optionally a byte
+// 0xFF and the names, a byte 0x01 ending each. The file is read as the run reads it, into
+// one block; the line-by-line search takes its lines as text mode gives them
+// (hardening::TextModeLines). Besides the input's names, each line's middle, every join of
+// two lines (a line's last characters with the next one's first) and pieces of one to
+// five bytes from everywhere in the file are searched for, so that every filter answers;
+// every answer must be the line-by-line search's.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,17 +13,18 @@
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "fuzz/fuzz_machine.h"
+#include "harness/sample_machine.h"
+#include "platform/files.h"
 
 using fuzzmachine::Check;
 
 namespace {
 
-std::vector<std::string> Items(const std::string& part, bool keepNewlines) {
+std::vector<std::string> Names(const std::string& part) {
   std::vector<std::string> items;
   std::string item;
   for (char c : part) {
-    if (c == '\x01' || (keepNewlines && c == '\n')) {
-      if (c == '\n') item += c;
+    if (c == '\x01') {
       items.push_back(item);
       item.clear();
     } else {
@@ -38,18 +40,16 @@ std::vector<std::string> Items(const std::string& part, bool keepNewlines) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t cut = input.find('\xff');
-  const std::vector<std::string> lineTexts = Items(input.substr(0, cut), true);
-  std::vector<std::string> names = cut == std::string::npos ? std::vector<std::string>()
-                                                            : Items(input.substr(cut + 1), false);
+  const std::string file = input.substr(0, cut);
+  std::vector<std::string> names = cut == std::string::npos ? std::vector<std::string>() : Names(input.substr(cut + 1));
   names.push_back("");
 
-  CStringArray lines;
-  for (const std::string& line : lineTexts) Check(lines.Add(line.c_str()) >= 0, "no room for a line", input);
-  for (size_t i = 0; i < lineTexts.size() && i < 64; ++i) {
-    const std::string& line = lineTexts[i];
+  const std::vector<std::string> lines = hardening::TextModeLines(file);
+  for (size_t i = 0; i < lines.size() && i < 64; ++i) {
+    const std::string& line = lines[i];
     names.push_back(line.substr(line.size() / 4, line.size() / 2));
-    if (i + 1 < lineTexts.size()) {
-      const std::string& next = lineTexts[i + 1];
+    if (i + 1 < lines.size()) {
+      const std::string& next = lines[i + 1];
       for (size_t k = 1; k <= 3; ++k) {
         const std::string end = line.substr(line.size() > k ? line.size() - k : 0);
         names.push_back(end + next.substr(0, k));
@@ -57,19 +57,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  for (size_t at = 0; at < file.size() && names.size() < 400; at += 1 + file.size() / 64)
+    for (size_t n = 1; n <= 5; ++n) names.push_back(file.substr(at, n));
 
-  const size_t plainNames = names.size();
-  for (size_t i = 0; i < plainNames; ++i) names.push_back(FolderHeaderText(names[i].c_str()).c_str());
-
+  fuzzmachine::Fresh();
+  const std::string& path = krnh::Sample().bookmarkFile;
+  fuzzmachine::PutFile(path, file);
+  fuzzmachine::Start();
   BookmarkIndex index;
+  FILE* stream = OpenStream(path.c_str(), "r");
+  Check(stream != nullptr, "the bookmark file would not open", input);
+  Check(ReadBookmarkText(index, stream), "the bookmark file was not read whole", input);
+  fclose(stream);
   for (const std::string& name : names) {
-    const bool plain = FindInLines(lines, name.c_str());
-    const bool indexed = FindInIndexedLines(index, lines, name.c_str());
+    // The module sees a name as the C string it is.
+    const std::string text = name.substr(0, name.find('\0'));
+    const bool plain = hardening::HeldByALine(lines, text);
+    const bool indexed = FindInBookmarkText(index, text.c_str());
     Check(indexed == plain,
-          "name \"" + hardening::Printable(name) + "\": the index says " + (indexed ? "held" : "not held") +
-              ", the plain search " + (plain ? "held" : "not held"),
+          "name \"" + hardening::Printable(text) + "\": the block says " + (indexed ? "held" : "not held") +
+              ", the line-by-line search " + (plain ? "held" : "not held"),
           input);
   }
-  Check(BookmarkIndexBuilt(index), "the index was not built", input);
+  FreeBookmarkIndex(index);
+  fuzzmachine::CheckMachine(input);
   return 0;
 }

@@ -105,13 +105,13 @@ for bname, bdata in (("sample", BOOKMARKS), ("after-first-run", AFTER_FIRST_RUN)
         write("bookmarks", f"{bname}+{sname}", bdata + SEP + signups[sname])
 write("bookmarks", "long-lines+lines-5k", bookmark_files["long-lines"] + SEP + signups["lines-5k"])
 
-# The index against the plain search: lines, 0xFF, names separated by 0x01; a 0x01 among
-# the lines ends one without its newline.
+# The duplicate search against the line-by-line one: a bookmark file's bytes, 0xFF, names
+# separated by 0x01; a NUL in the file ends its line's text there.
 N = b"\x01"
 index_seeds = {
     "sample-names": AFTER_FIRST_RUN.replace(b"\r\n", b"\n") + b"\xff" +
                     N.join([b"Kestrune Home", b"KestruneNetwork", b"Kestrune/Network", b"Netscape", b"Help Desk", b""]),
-    "joins": b"ab\ncd\nab" + N + b"cd\n\n" + N + b"x\xff" + N.join([b"bc", b"b\nc", b"b\n", b"d\n\nx", b"abcd", b"\n"]),
+    "joins": b"ab\r\ncd\nab\0cd\n\n\0x\xff" + N.join([b"bc", b"b\nc", b"b\n", b"d\n\nx", b"abcd", b"\n"]),
     "long-line": b"x" * 600 + b"Kestrune" + b"y" * 600 + b"\n" + b"z" * 497 + b"tail\n\xff" +
                  N.join([b"xKestruney", b"ztail", b"Kestrune" + b"y" * 600 + b"\n"]),
     "repeats-and-cr": b"same\nsame\nsa\rme\r\n\xff" + N.join([b"same", b"a\rm", b"me\r", b"sane"]),
@@ -122,7 +122,8 @@ index_seeds = {
     "headers": b"<DT><H3>Kestrune</H3><DL><P>\n<DT><H3 ADD_DATE=\"915148800\">KestLinks</H3>\n"
                b"<DT><H3>Old Home</H3>\n    <DT><A HREF=\"http://h/\">Home</A>\n<DT><H3></H3>\n\xff" +
                N.join([b"Kestrune", b"KestLinks", b"Home", b"Old Home", b"Links", b""]),
-    "lines-1k-5k-20k": b"\n".join(filler(n, n) for n in (KB, 5 * KB, 20 * KB)) + N + filler(300, 9) + b"\xff" +
+    "short-names": b"abc\r\nxyz\r\nq\0r\r\nlast\xff" + N.join([b"a", b"bc", b"c\n", b"xyz", b"yz\r", b"r", b"abcd", b"t\n"]),
+    "lines-1k-5k-20k": b"\n".join(filler(n, n) for n in (KB, 5 * KB, 20 * KB)) + b"\0" + filler(300, 9) + b"\xff" +
                        N.join([filler(KB, KB)[-40:] + filler(5 * KB, 5 * KB)[:40], filler(20 * KB, 20 * KB)[9000:9400]]),
 }
 for name, data in index_seeds.items():

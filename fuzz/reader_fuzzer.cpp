@@ -2,6 +2,7 @@
 // rules give, the bookmark lines must reach the bookmark file as the bookmark rules say,
 // the file must be gone, and nothing outside the run's targets may change.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "config/bookmarks.h"
@@ -19,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzmachine::GetFile(bookmarkFile, &bookmarksBefore);
   fuzzmachine::PutFile(fuzzmachine::DeliveredPath(), input);
 
-  BookmarkState bookmarks;
-  LoadExistingBookmarks(bookmarks);
+  // The run holds the bookmark file open for its appends until its bookmarks end.
+  std::unique_ptr<BookmarkState> bookmarks(new BookmarkState);
+  LoadExistingBookmarks(*bookmarks);
   fuzzmachine::Start();
 
   ConfigSettings settings;
-  Check(ReadAutoConfigFile(fuzzmachine::DeliveredPath(), settings, bookmarks), "the file was not read", input);
+  Check(ReadAutoConfigFile(fuzzmachine::DeliveredPath(), settings, *bookmarks), "the file was not read", input);
 
   const hardening::ModelSettings want = hardening::ModelRead(input);
   const struct {
@@ -59,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hardening::Printable(expected, 2000) + "\"",
         input);
 
+  bookmarks.reset();
   fuzzmachine::CheckMachine(input);
   return 0;
 }

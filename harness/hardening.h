@@ -54,6 +54,9 @@ int OpenKeys();
 // including its newline (the last may have none), and a NUL byte ends a piece's text,
 // which then has no newline either.
 std::vector<std::string> TextModeLines(const std::string& bytes);
+// The duplicate search as the run made it line by line: whether any of the lines holds the
+// text (an empty text is held by any line).
+bool HeldByALine(const std::vector<std::string>& lines, const std::string& text);
 
 struct ModelSettings {
   std::string configMode, loginName, password, primaryDns, secondaryDns, homePage, mailDomain, smtpServer,

@@ -141,6 +141,12 @@ std::vector<std::string> TextModeLines(const std::string& bytes) {
   return pieces;
 }
 
+bool HeldByALine(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
 ModelSettings ModelRead(const std::string& fileBytes) {
   ModelSettings s;
   std::string previous;
@@ -173,11 +179,7 @@ ModelSettings ModelRead(const std::string& fileBytes) {
 std::string ModelBookmarkAppends(const std::string& existing, const std::vector<std::pair<int, std::string>>& lines,
                                  bool finished) {
   const std::vector<std::string> present = TextModeLines(existing);
-  auto found = [&](const std::string& text) {
-    for (const std::string& line : present)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  };
+  auto found = [&](const std::string& text) { return HeldByALine(present, text); };
   std::string out;
   bool listPending = true;
   // Per folder begun and not yet ended: whether its header was written.

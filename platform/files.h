@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-class CString;
 
 // Opens a stdio stream in a stdio mode ("r", "a+", "w"); "r" opens shared. Null on failure.
 FILE* OpenStream(const char* path, const char* mode);
@@ -22,8 +21,35 @@ int RemoveFile(const char* path);
 // a path where no file is stays as it is.
 void RemoveOrEmptyFile(const char* path);
 
-// Reads one whole line, its newline included, whatever its length; false when nothing
-// was read (end of file or a read error). A NUL byte ends the text there: the rest of the
-// line is read but not kept, its newline neither, so the line comes back unfinished.
-// A line the memory cannot hold is read to its end but comes back without its newline.
-bool ReadLine(FILE* stream, CString& line);
+// Reads a text stream line by line, in blocks, into one buffer of its own that grows to
+// hold the longest line; each line is handed on where it lies in that buffer. A line's
+// text ends at its first NUL byte: the rest of it is read but not kept, its newline
+// neither, so the line comes back unfinished. A line the memory cannot hold is read to
+// its end and comes back unfinished, with no text.
+struct LineReader {
+  explicit LineReader(FILE* stream) : stream(stream) {}
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  FILE* stream;
+  char* buffer = nullptr;
+  size_t capacity = 0;  // bytes the buffer holds, less the NUL kept after the last one
+  size_t used = 0;
+  size_t next = 0;      // where the next line starts
+  size_t previous = 0;  // the line handed on last: kept until the next is whole
+  size_t previousLength = 0;
+  size_t size = 0;  // the bytes the stream held at the first read, 0 when unknown
+  bool end = false;
+};
+struct LineText {
+  char* text;   // in the reader's buffer, valid until the next read; may be written to
+  int length;   // the text kept, its newline included when whole
+  bool whole;   // the text ends with the line's newline
+  bool repeat;  // the same text as the line read just before it
+};
+// The next line; false when nothing was left to read (end of file or a read error).
+bool ReadNextLine(LineReader& reader, LineText& line);
+// The bytes from a stream's place to its end (as stored: text mode reads no more), 0
+// when they cannot be told; the place stays.
+size_t StreamSize(FILE* stream);

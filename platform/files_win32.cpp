@@ -5,10 +5,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/framework/string.h"
+
 FILE* OpenStream(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
   // Reading is shared: the browser or another program may hold the file meanwhile.
-  if (strcmp(mode, "r") == 0) return _fsopen(path, mode, _SH_DENYNO);
+  if (SameText(mode, "r")) return _fsopen(path, mode, _SH_DENYNO);
   return fopen(path, mode);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/framework/string.h"
 #include "platform/win32.h"
 
 namespace {
@@ -21,7 +22,7 @@ const HiveName kHives[] = {
 
 HKEY FindHive(const char* name) {
   for (const HiveName& hive : kHives)
-    if (strcmp(name, hive.name) == 0) return hive.key;
+    if (SameText(name, hive.name)) return hive.key;
   return nullptr;
 }
 
@@ -57,13 +58,13 @@ void SetRegistryValue(const char* hive, const char* keyPath, const char* typeNam
   HKEY key = nullptr;
   if (RegOpenKeyA(root, keyPath, &key) != ERROR_SUCCESS || !key) return;
 
-  if (strcmp(typeName, "REG_BINARY") == 0) {
+  if (SameText(typeName, "REG_BINARY")) {
     // Four bytes, little-endian, whatever the machine's own order.
     uint32_t number = (uint32_t)NumberFromText(data);
     BYTE bytes[4] = {(BYTE)(number & 0xFF), (BYTE)((number >> 8) & 0xFF), (BYTE)((number >> 16) & 0xFF),
                      (BYTE)((number >> 24) & 0xFF)};
     RegSetValueExA(key, valueName, 0, REG_BINARY, bytes, 4);
-  } else if (strcmp(typeName, "REG_SZ") == 0) {
+  } else if (SameText(typeName, "REG_SZ")) {
     RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE*)data, (DWORD)strlen(data) + 1);
   }
   RegCloseKey(key);

@@ -2,10 +2,15 @@
 # The run against its I/O floor, on the host and under Wine.
 #   host: the run benchmarks on winsim (glibc underneath): the run's cost against its
 #         floor, and the growth with the bookmark file's size.
-#   wine: NPP_StreamAsFile timed through build/win32/NPKRNH.DLL under Wine, and the floor
-#         program's same reads, appends and shortcut writes under the same runtime, for
-#         1k/20k/100k bookmark-file lines x 10/1,000/5,000 bookmarks; the median of
-#         KRNH_BENCH_REPEATS repeats (default 5) of each. The Wine prefix is build/bench-prefix.
+#   wine: NPP_StreamAsFile timed through build/win32/NPKRNH.DLL under Wine (KRNH_BENCH_DLL
+#         for another module file), and the floor program's least work for the same run
+#         under the same runtime: each file read once in blocks, one open for the appends,
+#         each shortcut written, the run's own registry and INI calls. A grid of cells
+#         (bookmark-file lines x bookmarks, and a kind: plain, short names of 1 to 3
+#         characters, a first sign-up into an empty folder, one 16 MB sign-up line); the
+#         median of KRNH_BENCH_REPEATS repeats (default 5) of each, and the module's heap
+#         peak over the bookmark file and over the longest sign-up line. KRNH_BENCH_CELLS
+#         ("lines bookmarks kind; ...") runs other cells. The Wine prefix is build/bench-prefix.
 #         KRNH_BENCH_URL is the stream's URL (the sign-up file's origin).
 # Usage: scripts/bench.sh [host|wine]   (both when none is named)
 #   Either way the script ends with NPKRNH.DLL's size against its budget, its sections,
@@ -39,43 +44,85 @@ print(f"ratio run / floor: {run / floor:.2f}")
 print("growth with the bookmark file (100 bookmarks in the sign-up file):")
 for n in (1000, 10000, 100000):
     print(f"  {n:>6} lines: {ms(f'BM_Run_Growth/{n}/iterations:3'):.1f} ms")
+print("the same with names of 1 to 3 characters:")
+for n in (1000, 10000, 100000):
+    print(f"  {n:>6} lines: {ms(f'BM_Run_ShortNames_Growth/{n}/iterations:3'):.1f} ms")
 PY
   rm -f "$json"
 }
 
+# The grid: bookmark-file lines, bookmarks, kind.
+default_cells="1000 10 plain; 20000 10 plain; 100000 10 plain; 500000 10 plain;
+  1000 1000 plain; 20000 1000 plain; 100000 1000 plain; 500000 1000 plain;
+  1000 5000 plain; 20000 5000 plain; 100000 5000 plain;
+  1000 10 fresh; 20000 1000 fresh; 20000 1000 short; 100000 1000 short; 1000 10 long"
+
 bench_wine() {
-  local bin=$win32_build/bench/bin
-  for f in "$dll" "$bin/krnh-bench-run.exe" "$bin/krnh-bench-floor.exe"; do
+  local bin=$win32_build/bench/bin module=${KRNH_BENCH_DLL:-$dll}
+  for f in "$module" "$bin/krnh-bench-run.exe" "$bin/krnh-bench-floor.exe"; do
     [ -f "$f" ] || { echo "bench: $f is missing (run make bench)" >&2; exit 1; }
   done
+  module=$(cd "$(dirname "$module")" && pwd)/$(basename "$module")
   . "$top/scripts/wine-env.sh"
   export WINEPREFIX=$top/build/bench-prefix
   bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
-  local repeats=${KRNH_BENCH_REPEATS:-5} url=${KRNH_BENCH_URL:-} out
+  local repeats=${KRNH_BENCH_REPEATS:-5} url=${KRNH_BENCH_URL:-} out cells
   local windll
-  windll=$(winpath "$dll")
+  windll=$(winpath "$module")
   out=$(mktemp)
-  echo "== Wine: NPP_StreamAsFile through NPKRNH.DLL against the I/O floor (median of $repeats)"
+  cells=$(echo "${KRNH_BENCH_CELLS:-$default_cells}" | tr ';\n' '\n\n' | sed '/^ *$/d')
+  echo "== Wine: NPP_StreamAsFile through $(basename "$module") against its floor (median of $repeats)"
   (
     cd "$bin"
-    for lines in 1000 20000 100000; do
-      for bookmarks in 10 1000 5000; do
-        wine krnh-bench-floor.exe "$lines" "$bookmarks" "$repeats" </dev/null
-        wine krnh-bench-run.exe "$windll" "$lines" "$bookmarks" "$repeats" ${url:+"$url"} </dev/null
-      done
-    done
+    while read -r lines bookmarks kind; do
+      # A cell that fails is reported and the grid goes on.
+      rm -f calls.txt
+      wine krnh-bench-run.exe "$windll" "$lines" "$bookmarks" "$kind" "$repeats" calls.txt ${url:+"$url"} </dev/null ||
+        echo "bench: the run of cell $lines $bookmarks $kind failed" >&2
+      [ ! -f calls.txt ] || wine krnh-bench-floor.exe "$lines" "$bookmarks" "$kind" "$repeats" calls.txt </dev/null ||
+        echo "bench: the floor of cell $lines $bookmarks $kind failed" >&2
+    done <<<"$cells"
   ) | tr -d '\r' >"$out"
   # Only this prefix's server.
   wineserver -k </dev/null >/dev/null 2>&1 || true
   python3 - "$out" <<'PY'
 import statistics, sys
-cells = {}
+cells, order = {}, []
 for line in open(sys.argv[1]):
-    kind, lines, bookmarks, *times = line.split()
-    cells.setdefault((int(lines), int(bookmarks)), {})[kind] = statistics.median(float(t) for t in times)
-print(f"{'lines':>7} {'bookmarks':>9} {'run ms':>10} {'floor ms':>10} {'run/floor':>9}")
-for (lines, bookmarks), c in sorted(cells.items()):
-    print(f"{lines:>7} {bookmarks:>9} {c['run']:>10.1f} {c['floor']:>10.1f} {c['run'] / c['floor']:>9.2f}")
+    what, lines, bookmarks, kind, *rest = line.split()
+    if what not in ("run", "floor", "heap"):
+        continue
+    key = (int(lines), int(bookmarks), kind)
+    if key not in cells:
+        cells[key] = {}
+        order.append(key)
+    if what == "heap":
+        cells[key]["heap"] = [int(v) for v in rest]
+    else:
+        cells[key][what] = statistics.median(float(t) for t in rest)
+print(f"{'lines':>7} {'bookmarks':>9} {'kind':>6} {'run ms':>10} {'floor ms':>10} {'run/floor':>9}"
+      f" {'heap/file':>9} {'heap/line':>9}")
+worst = 0
+for key in order:
+    c = cells[key]
+    if "run" not in c or "floor" not in c:
+        print(f"{key[0]:>7} {key[1]:>9} {key[2]:>6}  (did not complete)")
+        continue
+    peak, file_bytes, line_bytes = c.get("heap", [0, 1, 1])
+    ratio = c["run"] / c["floor"]
+    worst = max(worst, ratio)
+    # Over the longest line only where one line is long: elsewhere the file decides.
+    per_line = f"{peak / line_bytes:>9.2f}" if key[2] == "long" else f"{'-':>9}"
+    print(f"{key[0]:>7} {key[1]:>9} {key[2]:>6} {c['run']:>10.1f} {c['floor']:>10.1f} {ratio:>9.2f}"
+          f" {peak / file_bytes:>9.2f} {per_line}")
+print(f"worst run/floor: {worst:.2f}")
+def run(lines, bookmarks, kind="plain"):
+    return cells.get((lines, bookmarks, kind), {}).get("run")
+for kind, bookmarks in (("plain", 10), ("plain", 1000), ("short", 1000)):
+    pairs = sorted((l, run(l, bookmarks, kind)) for (l, b, k) in cells if b == bookmarks and k == kind and run(l, b, k))
+    if len(pairs) >= 2:
+        (l0, t0), (l1, t1) = pairs[0], pairs[-1]
+        print(f"growth, {bookmarks} {kind} bookmarks: {l1 // l0}x the lines, {t1 / t0:.1f}x the run time")
 PY
   rm -f "$out"
 }

@@ -6,7 +6,15 @@
 
 namespace {
 const char kNoText[1] = "";
+
+// strcmp's sign.
+int CompareText(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x && *x == *y) ++x, ++y;
+  return *x - *y;
 }
+}  // namespace
 
 CString::CString() : data_(const_cast<char*>(kNoText)), length_(0), capacity_(0) {}
 CString::CString(const char* text) : CString() { Assign(text ? text : "", text ? (int)strlen(text) : 0); }
@@ -54,16 +62,16 @@ void CString::Assign(const char* text, int length) {
 
 void CString::Append(const char* text, int length) {
   if (length <= 0) return;
-  if (length_ + length + 1 > capacity_) {
-    int want = capacity_ < 16 ? 16 : capacity_;
-    while (want < length_ + length + 1) {
-      if (want > (1 << 29)) return;  // no text of this size is ever met; keep what we have
-      want *= 2;
-    }
+  if (length > (1 << 30) - length_ - 1) return;  // no text of this size is ever met; keep what we have
+  const int need = length_ + length + 1;
+  if (need > capacity_) {
+    // Doubling for texts that grow bit by bit; a large text at once takes just its room.
+    unsigned want = 2u * (unsigned)capacity_ + 16;
+    if (want < (unsigned)need || want > (1u << 30)) want = (unsigned)need;
     char* grown = static_cast<char*>(realloc(capacity_ ? data_ : nullptr, (size_t)want));
     if (!grown) return;  // out of memory: the text stays as it was
     data_ = grown;
-    capacity_ = want;
+    capacity_ = (int)want;
   }
   memcpy(data_ + length_, text, (size_t)length);
   length_ += length;
@@ -98,7 +106,7 @@ CString CString::Mid(int first, int count) const {
   return CString(c_str() + first, count);
 }
 
-int CString::Compare(const char* text) const { return strcmp(c_str(), text ? text : ""); }
+int CString::Compare(const char* text) const { return CompareText(c_str(), text ? text : ""); }
 
 CString operator+(const CString& a, const CString& b) {
   CString r(a);
@@ -142,6 +150,18 @@ void CStringArray::RemoveAll() {
   items_ = nullptr;
   size_ = 0;
   capacity_ = 0;
+}
+
+bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+bool SameText(const char* a, const char* b) { return CompareText(a, b) == 0; }
+
+void MoveDown(char* to, const char* from, size_t n) {
+  for (size_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
 void CopyField(char* field, size_t fieldSize, const char* text) {

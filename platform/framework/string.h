@@ -12,6 +12,8 @@ class CString {
   ~CString();
 
   CString& operator=(const CString& other);
+  // The first `length` bytes of a text that does not lie in this string's own buffer.
+  void Assign(const char* text, int length);
   CString& operator=(const char* text);
   CString& operator+=(const CString& other);
   CString& operator+=(const char* text);
@@ -42,7 +44,6 @@ class CString {
   friend bool operator!=(const CString& a, const CString& b) { return a.Compare(b) != 0; }
 
  private:
-  void Assign(const char* text, int length);
   void Append(const char* text, int length);
 
   // Never null: with no buffer of its own (capacity_ 0) it points to one shared, read-only
@@ -71,6 +72,13 @@ class CStringArray {
   int size_;
   int capacity_;
 };
+
+// Byte loops of the module's own, so that it needs no memcmp, memmove or strcmp import:
+// whether the first n bytes are alike, whether two texts are the same (exact, case-
+// sensitive), and n bytes moved to a lower place (the two may overlap).
+bool SameBytes(const char* a, const char* b, size_t n);
+bool SameText(const char* a, const char* b);
+void MoveDown(char* to, const char* from, size_t n);
 
 // Copies text into a fixed-width field, cut to the field; the field is always NUL-terminated.
 void CopyField(char* field, size_t fieldSize, const char* text);

@@ -19,7 +19,7 @@ TEST_F(BookmarkTest, KeysWithoutFullAccessGiveEmptyPaths) {
   Run({"FOLDER=Kestrune", "BOOK=http://a.example/, Alpha", "BOOKEND="});
   EXPECT_TRUE(state.favoritesPath.IsEmpty());
   EXPECT_TRUE(state.bookmarkFilePath.IsEmpty());
-  EXPECT_EQ(0, state.existingLines.GetSize());
+  EXPECT_EQ("", Block(state.existingLines));
   EXPECT_EQ("", Appended());
   EXPECT_EQ(Tree{}, Machine::ListTree(kFav));
   EXPECT_EQ(0, Machine::OpenKeyHandles());

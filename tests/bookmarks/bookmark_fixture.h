@@ -44,6 +44,13 @@ auto operator<<(std::ostream& os, const Row& row) -> decltype(row.label, os) {
 }
 }  // namespace
 
+// The bookmark file's text as the run holds it, and a file's bytes as text mode reads them.
+inline std::string Block(const BookmarkIndex& text) { return text.text ? std::string(text.text, text.length) : ""; }
+inline std::string AsRead(std::string bytes) {
+  for (size_t at; (at = bytes.find("\r\n")) != std::string::npos;) bytes.erase(at, 1);
+  return bytes;
+}
+
 inline std::string Shortcut(const std::string& url) { return "[InternetShortcut]\r\nURL=" + url + "\r\n"; }
 inline std::string BookLine(const std::string& url, const std::string& name) {
   return "    <DT><A HREF=\"" + url + "\">" + name + "</A>\r\n";

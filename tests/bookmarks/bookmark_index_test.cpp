@@ -1,5 +1,6 @@
-// The duplicate search's index against the plain search it stands in for: the same
-// answer for every name, over lines read from a bookmark file as the run reads them.
+// The duplicate search over the block the run reads the bookmark file into, against the
+// line-by-line search it stands in for (hardening::TextModeLines and HeldByALine): the
+// same answer for every name, whichever filter answers it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "platform/files.h"
+#include "harness/hardening.h"
 #include "harness/machine.h"
 
 namespace {
@@ -20,7 +22,7 @@ struct IndexCase {
   const char* label;
   std::string file;  // the bookmark file's bytes
   std::string name;  // the text searched for, or with header, the folder whose header is
-  bool held;         // the plain search's answer
+  bool held;         // the line-by-line search's answer
   bool header = false;
 };
 
@@ -81,97 +83,152 @@ const IndexCase kCases[] = {
     {"header after a NUL in its line", std::string("x\0<H3>Kestrune</H3>\r\n", 22), "Kestrune", false, true},
 };
 
+// The file's bytes on the machine, read into the block as the run reads them.
+void ReadAsTheRunDoes(const std::string& bytes, BookmarkIndex& index) {
+  ASSERT_TRUE(Machine::WriteFile(kFile, bytes));
+  FILE* f = OpenStream(kFile.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(ReadBookmarkText(index, f));
+  fclose(f);
+}
+
+// The filter a name of this length is answered by first (a 4-byte name at an odd place
+// also needs the triples).
+unsigned FilterFor(size_t n) {
+  return n == 1 ? kByteFilter : n == 2 ? kPairFilter : n == 3 ? kTripleFilter : kGramFilter;
+}
+
 class IndexMatchesPlain : public ::testing::TestWithParam<IndexCase> {
  protected:
   Machine machine;
 };
 
-CStringArray* ReadAsTheRunDoes(const std::string& bytes, CStringArray* lines) {
-  EXPECT_TRUE(Machine::WriteFile(kFile, bytes));
-  FILE* f = OpenStream(kFile.c_str(), "r");
-  EXPECT_NE(f, nullptr);
-  CString line;
-  while (f && ReadLine(f, line)) lines->Add(line);
-  if (f) fclose(f);
-  return lines;
-}
-
 TEST_P(IndexMatchesPlain, SameAnswer) {
   const IndexCase& c = GetParam();
-  CStringArray lines;
-  ReadAsTheRunDoes(c.file, &lines);
   const std::string name = c.header ? std::string(FolderHeaderText(c.name.c_str())) : c.name;
-  EXPECT_EQ(FindInLines(lines, name.c_str()), c.held) << "the plain search";
+  EXPECT_EQ(hardening::HeldByALine(hardening::TextModeLines(c.file), name), c.held) << "the line-by-line search";
   BookmarkIndex index;
-  EXPECT_EQ(FindInIndexedLines(index, lines, name.c_str()), c.held) << "the index";
-  EXPECT_TRUE(BookmarkIndexBuilt(index)) << "answered without the index";
-  // Asked again, from the built index.
-  EXPECT_EQ(FindInIndexedLines(index, lines, name.c_str()), c.held) << "the index, asked again";
+  ReadAsTheRunDoes(c.file, index);
+  EXPECT_EQ(FindInBookmarkText(index, name.c_str()), c.held) << "the block";
+  const unsigned wanted = FilterFor(name.size());
+  // A name longer than the text, or with a newline before its end, is answered unseen.
+  const size_t newline = name.find('\n');
+  if (!name.empty() && name.size() <= index.length && (newline == std::string::npos || newline + 1 == name.size())) {
+    EXPECT_EQ(BookmarkFiltersBuilt(index) & wanted, wanted) << "answered without its filter";
+  }
+  // Asked again, from the built filters.
+  EXPECT_EQ(FindInBookmarkText(index, name.c_str()), c.held) << "the block, asked again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, IndexMatchesPlain, ::testing::ValuesIn(kCases));
 
-// Lines the reader gives only when memory runs out: an unfinished line without its
-// newline, followed by more lines. Its end must not join the next line's start.
-TEST(BookmarkIndex, UnfinishedLineDoesNotJoinTheNext) {
-  CStringArray lines;
-  lines.Add("ab");
-  lines.Add("cd\n");
-  lines.Add("");
-  lines.Add("ef");
-  BookmarkIndex index;
-  for (const char* name : {"ab", "cd", "bc", "b\nc", "cd\n", "d\ne", "\nef", "ef", "abcd", ""})
-    EXPECT_EQ(FindInIndexedLines(index, lines, name), FindInLines(lines, name)) << name;
-  EXPECT_TRUE(BookmarkIndexBuilt(index));
+// The block as the lines lie in it: each line's text, up to a NUL, with its newline or,
+// where it has none, a NUL; CR LF read as a newline, Ctrl-Z the end.
+TEST(BookmarkIndex, BlockHoldsEachLinesTextAndItsEnd) {
+  Machine machine;
+  const struct {
+    std::string file, block;
+  } cases[] = {
+      {"", ""},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\r\nb", std::string("a\nb\0", 4)},
+      {std::string("ab\0cd\r\nef\r\n", 11), std::string("ab\0ef\n", 6)},
+      {std::string("\0x\r\n\0", 5), std::string("\0\0", 2)},
+      {"lone\rCR\r\n\x1a" "after", "lone\rCR\n"},
+      {std::string(5000, 'p') + std::string("\0", 1) + std::string(9000, 'q') + "\nz", std::string(5000, 'p') +
+                                                                                       std::string("\0z\0", 3)},
+  };
+  for (const auto& c : cases) {
+    BookmarkIndex index;
+    ReadAsTheRunDoes(c.file, index);
+    EXPECT_EQ(std::string(index.text ? index.text : "", index.length), c.block) << hardening::Printable(c.file);
+  }
 }
 
-// Many near misses over a small alphabet, so that the bitmap passes names its lines do
-// not hold and the skip search has to tell; every answer as the plain search's.
-TEST(BookmarkIndex, NearMissesOverManyLinesAnswerAsThePlainSearch) {
+// Many near misses over a small alphabet, so that the filters pass names the lines do not
+// hold and the skip search has to tell; every answer as the line-by-line search's, for
+// names of every length the filters tell apart.
+TEST(BookmarkIndex, NearMissesOverManyLinesAnswerAsTheLineByLineSearch) {
+  Machine machine;
   unsigned seed = 12345;
   const auto next = [&seed](unsigned n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
-  CStringArray lines;
+  std::string file;
   for (int i = 0; i < 3000; ++i) {
-    std::string line;
-    for (unsigned k = next(40); k > 0; --k) line += "abcd\r"[next(5)];
-    if (next(10)) line += '\n';
-    ASSERT_GE(lines.Add(line.c_str()), 0);
+    for (unsigned k = next(40); k > 0; --k) file += "abcd\r\0"[next(next(50) ? 5 : 6)];
+    if (next(10)) file += "\r\n";
   }
+  const std::vector<std::string> lines = hardening::TextModeLines(file);
   BookmarkIndex index;
-  int held = 0;
-  for (int i = 0; i < 3000; ++i) {
+  ReadAsTheRunDoes(file, index);
+  int held[6] = {}, asked[6] = {};
+  for (int i = 0; i < 6000; ++i) {
     std::string name;
-    for (unsigned k = next(14); k > 0; --k) name += "abcd\r\n"[next(i % 2 ? 4 : 6)];
-    const bool plain = FindInLines(lines, name.c_str());
-    held += plain;
-    ASSERT_EQ(FindInIndexedLines(index, lines, name.c_str()), plain) << "name " << i;
+    for (unsigned k = next(14); k > 0; --k) name += "abcdef\r\n"[next(i % 2 ? 4 : 8)];
+    const bool plain = hardening::HeldByALine(lines, name);
+    const size_t kind = name.size() < 5 ? name.size() : 5;
+    held[kind] += plain;
+    ++asked[kind];
+    ASSERT_EQ(FindInBookmarkText(index, name.c_str()), plain) << "name " << hardening::Printable(name);
   }
-  EXPECT_TRUE(BookmarkIndexBuilt(index));
-  // Both answers occur, or the comparison proves little.
-  EXPECT_GT(held, 300);
-  EXPECT_LT(held, 2700);
+  EXPECT_EQ(BookmarkFiltersBuilt(index), (unsigned)(kByteFilter | kPairFilter | kTripleFilter | kGramFilter));
+  // Both answers occur for every length, or the comparison proves little.
+  for (int kind = 1; kind < 6; ++kind) {
+    EXPECT_GT(held[kind], asked[kind] / 20) << "length " << kind;
+    EXPECT_LT(held[kind], asked[kind] - asked[kind] / 20) << "length " << kind;
+  }
 }
 
-TEST(BookmarkIndex, FreedIndexIsBuiltAgainOverTheLinesGivenThen) {
-  CStringArray first, second;
-  first.Add("Kestrune Home\n");
-  second.Add("Help Desk\n");
+int BitsSet(const unsigned char* bits, unsigned count) {
+  int n = 0;
+  for (unsigned i = 0; i < count; ++i) n += bits[i >> 3] >> (i & 7) & 1;
+  return n;
+}
+
+// The hashed filters grow with the text: over bytes as varied as they come, each stays
+// under half full, for a small file as for one past the triples' every value.
+TEST(BookmarkIndex, HashedFiltersStayUnderHalfFullAsTheFileGrows) {
+  Machine machine;
+  for (size_t size : {(size_t)20000, (size_t)1 << 20, (size_t)9 << 20}) {
+    std::string file(size, '\0');
+    unsigned seed = 99;
+    for (char& c : file) {
+      seed = seed * 1103515245u + 12345u;
+      c = (char)(seed >> 24);
+      if (c == '\0' || c == '\x1a') c = 'x';  // no NUL or Ctrl-Z: every byte stays in the block
+    }
+    BookmarkIndex index;
+    ReadAsTheRunDoes(file, index);
+    ASSERT_GT(index.length, size / 2);
+    const std::vector<std::string> lines = hardening::TextModeLines(file);
+    for (const char* name : {"\x02\x02\x02", "\x02\x03\x02\x03\x02\x03\x02"})
+      EXPECT_EQ(FindInBookmarkText(index, name), hardening::HeldByALine(lines, name));
+    ASSERT_EQ(BookmarkFiltersBuilt(index), (unsigned)(kTripleFilter | kGramFilter));
+    for (int n : {3, 4}) EXPECT_LT(BitsSet(index.filters[n - 1], index.bits[n - 1]), (int)(index.bits[n - 1] / 2)) << size;
+  }
+}
+
+TEST(BookmarkIndex, FreedIndexHoldsNothingAndReadsAgain) {
+  Machine machine;
   BookmarkIndex index;
-  EXPECT_TRUE(FindInIndexedLines(index, first, "Kestrune"));
+  ReadAsTheRunDoes("Kestrune Home\r\n", index);
+  EXPECT_TRUE(FindInBookmarkText(index, "Kestrune"));
   FreeBookmarkIndex(index);
-  EXPECT_FALSE(BookmarkIndexBuilt(index));
-  EXPECT_FALSE(FindInIndexedLines(index, second, "Kestrune"));
-  EXPECT_TRUE(FindInIndexedLines(index, second, "Help"));
+  EXPECT_EQ(BookmarkFiltersBuilt(index), 0u);
+  EXPECT_FALSE(FindInBookmarkText(index, "Kestrune"));
+  EXPECT_FALSE(FindInBookmarkText(index, ""));
+  ReadAsTheRunDoes("Help Desk\r\n", index);
+  EXPECT_FALSE(FindInBookmarkText(index, "Kestrune"));
+  EXPECT_TRUE(FindInBookmarkText(index, "Help"));
 }
 
-TEST(BookmarkIndex, NullNameIsNotFound) {
-  CStringArray lines;
-  lines.Add("abc\n");
+TEST(BookmarkIndex, NullNameOrStreamFindsNothing) {
   BookmarkIndex index;
-  EXPECT_FALSE(FindInIndexedLines(index, lines, nullptr));
+  EXPECT_TRUE(ReadBookmarkText(index, nullptr));
+  EXPECT_FALSE(FindInBookmarkText(index, ""));
+  EXPECT_FALSE(FindInBookmarkText(index, nullptr));
 }
 
 }  // namespace

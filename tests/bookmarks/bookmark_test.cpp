@@ -25,7 +25,7 @@ TEST_F(BookmarkTest, FirstRunAppendsEachLiteralInOrderAndWritesTheShortcuts) {
   EXPECT_EQ((Tree{"Kestrune\\", "Kestrune\\Help.url", "Kestrune\\Kestrune Home.url"}), Machine::ListTree(kFav));
   EXPECT_EQ(Shortcut("http://www.kestrune.example/"), Bytes(kFav + "\\Kestrune\\Kestrune Home.url"));
   EXPECT_EQ(Shortcut("http://help.kestrune.example/support"), Bytes(kFav + "\\Kestrune\\Help.url"));
-  EXPECT_EQ(0, state.existingLines.GetSize());
+  EXPECT_EQ("", Block(state.existingLines)) << "dropped once the run has ended";
 }
 
 TEST_F(BookmarkTest, SecondRunWithTheSameFileAppendsNothingAndWritesTheShortcutsAnew) {
@@ -102,11 +102,8 @@ TEST_F(BookmarkTest, LoadReadsBothPathsAndEveryLineAsItStands) {
   LoadExistingBookmarks(state);
   EXPECT_EQ(kFav, std::string(state.favoritesPath));
   EXPECT_EQ(kBookFile, std::string(state.bookmarkFilePath));
-  ASSERT_EQ(4, state.existingLines.GetSize());
-  EXPECT_EQ("one\n", std::string(state.existingLines[0]));
-  EXPECT_EQ("\n", std::string(state.existingLines[1]));
-  EXPECT_EQ("one\n", std::string(state.existingLines[2]));
-  EXPECT_EQ("last without end", std::string(state.existingLines[3]));
+  // Each line's text with its newline; the last, which has none, with a NUL.
+  EXPECT_EQ(std::string("one\n\none\nlast without end\0", 26), Block(state.existingLines));
   EXPECT_TRUE(state.listPending);
   EXPECT_FALSE(state.duplicateFound);
   EXPECT_TRUE(state.currentFolder.IsEmpty());
@@ -389,8 +386,8 @@ TEST_F(BookmarkTest, NulEndsTheTextOfABookmarkFileLine) {
   const std::string kept = "    <DT><A HREF=\"http://a.example/\">Alpha</A>";
   UseBookmarkFile(kExisting + kept + std::string(1, '\0') + " Bee\r\n" + BookLine("http://c.example/", "Cee"));
   LoadExistingBookmarks(state);
-  ASSERT_EQ(10, state.existingLines.GetSize());
-  EXPECT_EQ(kept, std::string(state.existingLines[8]));
+  EXPECT_EQ(AsRead(kExisting) + kept + std::string(1, '\0') + AsRead(BookLine("http://c.example/", "Cee")),
+            Block(state.existingLines));
   AddBookmark(state, "http://a.example/, Alpha");
   EXPECT_TRUE(state.duplicateFound);
   AddBookmark(state, "http://b.example/, Bee");
@@ -429,8 +426,7 @@ TEST_P(LongLine, NameIsFoundAnywhereInIt) {
   line.replace(GetParam().at, header.size(), header);
   UseBookmarkFile(kExisting + line + "\r\n");
   LoadExistingBookmarks(state);
-  ASSERT_EQ(9, state.existingLines.GetSize());
-  EXPECT_EQ(5001, state.existingLines[8].GetLength());
+  EXPECT_EQ(AsRead(kExisting) + line + "\n", Block(state.existingLines));
 
   AddBookmarkFolder(state, "Needle");  // present: no list line, no header
   AddBookmark(state, "http://n.example/, Needle");
@@ -473,7 +469,7 @@ TEST_F(BookmarkTest, NoBookmarkFileLocationAppendsNothingButMakesDirectoriesAndS
     BookmarkState run;
     LoadExistingBookmarks(run);
     EXPECT_TRUE(run.bookmarkFilePath.IsEmpty());
-    EXPECT_EQ(0, run.existingLines.GetSize());
+    EXPECT_EQ("", Block(run.existingLines));
     AddBookmarkFolder(run, "Kestrune");
     AddBookmark(run, "http://a.example/, Alpha");
     EndBookmarkFolder(run);

@@ -11,6 +11,7 @@
 #include "tests/faults/alloc_hook.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
+#include "harness/hardening.h"
 #include "harness/machine.h"
 
 namespace {
@@ -45,34 +46,48 @@ TEST(FrameworkAllocation, FailedArrayGrowthKeepsEveryItem) {
   EXPECT_EQ(items.Add("16"), 16);
 }
 
-// A long line read while each of its allocations fails in turn: the whole line with its
-// newline, or (after a failure) a part of it without the newline, so that no reader takes
-// a line with a piece missing for a line; the next line reads whole.
-TEST(FrameworkAllocation, LineThatCannotGrowIsNotFinished) {
+// A long line read while each of its allocations fails in turn: a line whose buffer
+// cannot grow is read to its end and comes back unfinished, with no text, so that no
+// reader takes a line with a piece missing for a line; the next line reads whole. Without the first
+// buffer nothing can be read: the reading ends as at a read error.
+TEST(FrameworkAllocation, BlockReaderLineThatCannotGrowIsNotFinished) {
   Machine machine;
-  const std::string first = "HOME=http://www.kestrune.net/" + std::string(700, 'p') + "\n";
+  const std::string first = "HOME=http://www.kestrune.net/" + std::string(10000, 'p') + "\n";
   const std::string path = std::string(Machine::Scratch()) + "\\long.txt";
   ASSERT_TRUE(Machine::WriteFile(path, first + "MODE=Cancel\n"));
   bool failedSome = false;
   for (long n = 1;; ++n) {
     FILE* f = OpenStream(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
-    CString line;
-    allochook::Arm(n);
-    EXPECT_TRUE(ReadLine(f, line));
-    const long counted = allochook::Disarm();
-    const std::string got = Str(line);
-    if (allochook::Failed()) {
-      failedSome = true;
-      EXPECT_EQ(got.find('\n'), std::string::npos) << "allocation " << n << " left a finished line of " << got.size();
-      EXPECT_EQ(first.compare(0, got.size(), got), 0) << "allocation " << n << ": not the start of the line";
-    } else {
-      EXPECT_EQ(got, first);
+    {
+      LineReader reader(f);
+      LineText line;
+      allochook::Arm(n);
+      const bool read = ReadNextLine(reader, line);
+      const long counted = allochook::Disarm();
+      if (n == 1) {
+        EXPECT_FALSE(read) << "no buffer, no line";
+        failedSome = true;
+        fclose(f);
+        continue;
+      }
+      ASSERT_TRUE(read) << "allocation " << n;
+      const std::string got(line.text, (size_t)line.length);
+      if (allochook::Failed()) {
+        failedSome = true;
+        EXPECT_FALSE(line.whole) << "allocation " << n;
+        EXPECT_EQ(got, "") << "allocation " << n;
+      } else {
+        EXPECT_TRUE(line.whole);
+        EXPECT_EQ(got, first);
+      }
+      ASSERT_TRUE(ReadNextLine(reader, line));
+      EXPECT_EQ(std::string(line.text, (size_t)line.length), "MODE=Cancel\n") << "allocation " << n;
+      EXPECT_TRUE(line.whole && !line.repeat) << "allocation " << n;
+      EXPECT_FALSE(ReadNextLine(reader, line));
+      fclose(f);
+      if (n > counted) break;
     }
-    ASSERT_TRUE(ReadLine(f, line));
-    EXPECT_EQ(Str(line), "MODE=Cancel\n") << "allocation " << n;
-    fclose(f);
-    if (n > counted) break;
   }
   EXPECT_TRUE(failedSome);
 }
@@ -98,27 +113,45 @@ TEST(FrameworkAllocation, ValuesAreWholeOrMissing) {
   }
 }
 
-// The duplicate search's index when its memory cannot be had: the lines are searched one
-// by one, with the same answers, and the index is not tried again at every search.
-TEST(FrameworkAllocation, IndexWithoutMemoryFallsBackToThePlainSearch) {
-  CStringArray lines;
-  lines.Add("<DT><H3>KestruneNetwork</H3><DL><P>\n");
-  lines.Add("    <DT><A HREF=\"http://www.kestrune.net/\">Kestrune Home</A>\n");
-  lines.Add("unfinished");
-  const char* const names[] = {"Kestrune Home", "KestruneNetwork", "Kestrune Help", "Home</A>\n", "d\nu", "", "x"};
+// The duplicate search's filters when their memory cannot be had: the block is searched,
+// with the same answers, and a filter that could not be built is not tried again at every
+// search. Without memory for the block itself nothing is held, and nothing found.
+TEST(FrameworkAllocation, FiltersWithoutMemoryFallBackToTheBlock) {
+  Machine machine;
+  const std::string bytes =
+      "<DT><H3>KestruneNetwork</H3><DL><P>\r\n    <DT><A HREF=\"http://www.kestrune.net/\">Kestrune Home</A>\r\n"
+      "unfinished";
+  const std::string path = std::string(Machine::Scratch()) + "\\bookmark.htm";
+  ASSERT_TRUE(Machine::WriteFile(path, bytes));
+  const std::vector<std::string> lines = hardening::TextModeLines(bytes);
+  const char* const names[] = {"Kestrune Home", "KestruneNetwork", "Kestrune Help", "Home</A>\n", "d\nu", "",
+                               "x",             "q",               "Ke",            "eK",         "Kes", "seK",
+                               "Home",          "emoH"};
   bool fellBack = false;
   for (long n = 1;; ++n) {
     BookmarkIndex index;
+    FILE* f = OpenStream(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
     allochook::Arm(n);
+    const bool read = ReadBookmarkText(index, f);
     bool answers[sizeof names / sizeof *names];
-    for (size_t i = 0; i < sizeof names / sizeof *names; ++i) answers[i] = FindInIndexedLines(index, lines, names[i]);
+    for (size_t i = 0; i < sizeof names / sizeof *names; ++i) answers[i] = FindInBookmarkText(index, names[i]);
     const long counted = allochook::Disarm();
-    EXPECT_EQ(BookmarkIndexBuilt(index), !allochook::Failed()) << "allocation " << n;
+    fclose(f);
+    if (n == 1) {
+      EXPECT_FALSE(read) << "no block";
+      for (bool held : answers) EXPECT_FALSE(held);
+      continue;
+    }
+    EXPECT_TRUE(read);
+    // Allocated as the names first need them: the sequences, the bytes, the pairs, the triples.
+    const unsigned lost[] = {0, 0, kGramFilter, kByteFilter, kPairFilter, kTripleFilter};
+    EXPECT_EQ(BookmarkFiltersBuilt(index), 0xFu & ~(allochook::Failed() && n < 6 ? lost[n] : 0u)) << "allocation " << n;
     fellBack = fellBack || allochook::Failed();
     for (size_t i = 0; i < sizeof names / sizeof *names; ++i)
-      EXPECT_EQ(answers[i], FindInLines(lines, names[i])) << "allocation " << n << ", name " << names[i];
+      EXPECT_EQ(answers[i], hardening::HeldByALine(lines, names[i])) << "allocation " << n << ", name " << names[i];
     if (n > counted) break;
-    EXPECT_LE(counted, 2) << "the index is built once, of a block and a bitmap";
+    EXPECT_LE(counted, 5) << "each built once: the block and the four filters";
   }
   EXPECT_TRUE(fellBack);
 }

@@ -336,9 +336,12 @@ class Phases {
       error_ = "the run does not start by reading the Favorites folder";
     Find("host-directory", [](const faults::Call& c) { return Is(c, "RegOpenKeyExA", "App Paths\\IEXPLORE.EXE"); });
     Find("read", [](const faults::Call& c) { return Is(c, "_fsopen", kDelivered); });
-    // The delivered file's removal ends the read; the bookmark file is finished after it.
+    // The delivered file's removal ends the read; the bookmark file, open since the read's
+    // first append, is finished after it.
     Find("finish-bookmarks", [](const faults::Call& c) { return Is(c, "remove", kDelivered); }, 1);
-    if (error_.empty() && !Is(log_[(size_t)phases_.back().first - 1], "fopen", Layout().bookmarkFile.c_str()))
+    const faults::Call& finish = log_[(size_t)phases_.back().first - 1];
+    if (error_.empty() && !Is(finish, "vfprintf", Layout().bookmarkFile.c_str()) &&
+        !Is(finish, "fopen", Layout().bookmarkFile.c_str()))
       error_ = "the bookmark file is not finished after the read";
     Find("host-ini-path", IsAllocation);
     const auto choice = [](const faults::Call& c) { return Is(c, "WritePrivateProfileStringA", "] USERCHOICE"); };
@@ -409,12 +412,12 @@ std::set<std::string> StepMayChange(const std::string& phase, sweep::Kind kind) 
 }
 
 // What kind of failure a call's is. A read error, like an allocation, can cost the read
-// any line of the file.
+// any line of the file; so can a seek that leaves the file elsewhere than its start.
 sweep::Kind KindOf(const faults::Call& c) {
-  if (IsAllocation(c) || Is(c, "getc")) return sweep::kAllocs;
+  if (IsAllocation(c) || Is(c, "fread") || Is(c, "fseek") || Is(c, "ftell")) return sweep::kAllocs;
   // A close is one of the stream's writes when it was opened to write.
   const bool written = c.subject.size() < 2 || c.subject.compare(c.subject.size() - 2, 2, " r") != 0;
-  if (Is(c, "vfprintf") || (Is(c, "fclose") && written)) return sweep::kStreams;
+  if (Is(c, "vfprintf") || Is(c, "fflush") || (Is(c, "fclose") && written)) return sweep::kStreams;
   if (std::string(c.name).compare(0, 3, "Ras") == 0) return sweep::kPhoneBook;
   return sweep::kCalls;
 }
@@ -468,6 +471,37 @@ class ImportSweep : public ::testing::TestWithParam<SweepCase> {
     EXPECT_TRUE(o.openStreams.empty()) << what << ": stream left open: " << o.openStreams.front();
     sweep::ExpectEffects(o.groups, clean_.outcome.groups, initial_.groups, StepMayChange(phase, KindOf(n)), unread,
                          !unread, what, phase);
+    ExpectOneAppendLost(r, n, what);
+  }
+
+  // A write to the bookmark file that fails, or its flush, costs that one literal: the
+  // file is the clean run's but for one whole line, and the appends after it are there. A
+  // failed close of it, after the last flush, costs nothing. The shortcuts stay as they were.
+  void ExpectOneAppendLost(const RunResult& r, long n, const std::string& what) {
+    const faults::Call& c = clean_.log[(size_t)n - 1];
+    const std::string bookmarkFile = Upper(Layout().bookmarkFile) + " A+";
+    const bool write = Is(c, "vfprintf") || Is(c, "fflush") || Is(c, "fclose");
+    if (!write || Upper(c.subject).find(bookmarkFile) == std::string::npos) return;
+    const std::string sep = "\n-- Favorites --\n";
+    const std::string& clean = clean_.outcome.groups.at("bookmarks");
+    const std::string& got = r.outcome.groups.at("bookmarks");
+    const std::string cleanFile = clean.substr(0, clean.find(sep)), gotFile = got.substr(0, got.find(sep));
+    EXPECT_EQ(got.substr(got.find(sep)), clean.substr(clean.find(sep))) << what << ": the shortcuts";
+    if (Is(c, "fclose")) {
+      EXPECT_EQ(gotFile, cleanFile) << what << ": a close after the last flush lost something";
+      return;
+    }
+    size_t head = 0;
+    while (head < gotFile.size() && gotFile[head] == cleanFile[head]) ++head;
+    // Lines alike at their start may match part of the way: the lost one starts a line.
+    const size_t lineStart = head ? cleanFile.rfind('\n', head - 1) : std::string::npos;
+    head = lineStart == std::string::npos ? 0 : lineStart + 1;
+    ASSERT_LT(gotFile.size(), cleanFile.size()) << what << ": no literal lost";
+    const std::string lost = cleanFile.substr(head, cleanFile.size() - gotFile.size());
+    EXPECT_EQ(gotFile, cleanFile.substr(0, head) + cleanFile.substr(head + lost.size())) << what;
+    EXPECT_TRUE(lost.size() >= 2 && lost.compare(lost.size() - 2, 2, "\r\n") == 0 &&
+                lost.find("\r\n") == lost.size() - 2)
+        << what << ": lost more than one line: " << lost;
   }
 
   sweep::Kind KindOf(long n) const { return ::KindOf(clean_.log[(size_t)n - 1]); }

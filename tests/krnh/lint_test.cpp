@@ -303,7 +303,7 @@ void PrintTo(const OutsideCase& c, std::ostream* os) { *os << c.label; }
 class BookmarkOutsideFolder : public ::testing::TestWithParam<OutsideCase> {};
 
 TEST_P(BookmarkOutsideFolder, WarnsWhenTheFoldersHeaderIsThere) {
-  CStringArray lines;
+  BookmarkIndex lines;
   ASSERT_TRUE(krnh::ReadBookmarkLines(GetParam().bookmarks, lines));
   krnh::LintOptions options;
   options.bookmarkLines = &lines;

@@ -167,7 +167,7 @@ TEST_F(DllTest, ImportsOnlyWhatTheModuleCalls) {
        {"FreeLibrary", "GetFileAttributesA", "GetPrivateProfileStringA", "GetProcAddress", "GetSystemDirectoryA",
         "GetWindowsDirectoryA", "LoadLibraryA", "SetFileAttributesA", "WritePrivateProfileStringA"}},
       {"msvcrt.dll",
-       {"_fsopen", "_mkdir", "_vsnprintf", "calloc", "fclose", "fopen", "free", "getc", "malloc", "realloc", "remove",
+       {"_fsopen", "_mkdir", "_vsnprintf", "calloc", "fclose", "fflush", "fopen", "fread", "free", "fseek", "ftell", "malloc", "realloc", "remove",
         "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time", "vfprintf"}},
       {"user32.dll",
        {"BeginPaint", "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetAncestor", "GetDesktopWindow",

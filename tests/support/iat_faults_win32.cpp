@@ -25,10 +25,12 @@ std::vector<Change> g_changes;
 std::map<HKEY, std::string> g_openKeys;
 std::map<FILE*, std::string> g_openStreams;
 
+bool (*g_logged)(const char* name) = nullptr;
+
 bool Counted(const char* name, std::string subject = std::string()) {
   ++g_calls;
   const bool fail = g_calls == g_failAt;
-  g_log.push_back(Call{name, std::move(subject), fail});
+  if (fail || !g_logged || g_logged(name)) g_log.push_back(Call{name, std::move(subject), fail});
   return fail;
 }
 
@@ -244,22 +246,31 @@ typedef FILE*(__cdecl* FopenFn)(const char*, const char*);
 typedef FILE*(__cdecl* FsopenFn)(const char*, const char*, int);
 typedef int(__cdecl* FcloseFn)(FILE*);
 typedef int(__cdecl* GetcFn)(FILE*);
+typedef size_t(__cdecl* FreadFn)(void*, size_t, size_t, FILE*);
+typedef int(__cdecl* FseekFn)(FILE*, long, int);
+typedef long(__cdecl* FtellFn)(FILE*);
 typedef int(__cdecl* VfprintfFn)(FILE*, const char*, va_list);
 typedef int(__cdecl* PathFn)(const char*);
 typedef void*(__cdecl* MallocFn)(size_t);
 typedef void*(__cdecl* CallocFn)(size_t, size_t);
 typedef void*(__cdecl* ReallocFn)(void*, size_t);
+typedef void(__cdecl* FreeFn)(void*);
 
 FopenFn real_fopen;
 FsopenFn real_fsopen;
 FcloseFn real_fclose;
 GetcFn real_getc;
+FreadFn real_fread;
+FcloseFn real_fflush;
+FseekFn real_fseek;
+FtellFn real_ftell;
 VfprintfFn real_vfprintf;
 PathFn real_mkdir;
 PathFn real_remove;
 MallocFn real_malloc;
 CallocFn real_calloc;
 ReallocFn real_realloc;
+FreeFn real_free;
 
 FILE* Opened(FILE* stream, const char* path, const char* mode, const char* by) {
   if (!stream) return nullptr;
@@ -284,17 +295,22 @@ FILE* __cdecl W_fsopen(const char* path, const char* mode, int share) {
   return Opened(real_fsopen(path, mode, share), path, mode, "_fsopen");
 }
 
-// A close that fails is a flush that failed (a full disk): what was still buffered is
-// lost, and the stream is released all the same.
+// What a flush that failed (a full disk) leaves: nothing of what was buffered.
+void DropBuffered(FILE* stream) {
+  if (stream && (stream->_flag & _IOWRT)) {
+    stream->_ptr = stream->_base;
+    stream->_cnt = 0;
+  }
+}
+
+// A close that fails is a flush that failed: what was still buffered is lost, and the
+// stream is released all the same.
 int __cdecl W_fclose(FILE* stream) {
   auto it = g_openStreams.find(stream);
   const std::string path = it == g_openStreams.end() ? std::string() : it->second;
   if (it != g_openStreams.end()) g_openStreams.erase(it);
   if (Counted("fclose", path)) {
-    if (stream && (stream->_flag & _IOWRT)) {
-      stream->_ptr = stream->_base;
-      stream->_cnt = 0;
-    }
+    DropBuffered(stream);
     real_fclose(stream);
     errno = ENOSPC;
     return EOF;
@@ -302,13 +318,52 @@ int __cdecl W_fclose(FILE* stream) {
   return real_fclose(stream);
 }
 
-// A read error: nothing comes, and the stream's error mark is set.
+// A read error: nothing comes, and the stream's error mark is set. (Earlier module files
+// read a character at a time; the bench still counts them.)
 int __cdecl W_getc(FILE* stream) {
   if (Counted("getc")) {
     MarkError(stream);
     return EOF;
   }
   return real_getc(stream);
+}
+
+// The same for a block: nothing comes.
+size_t __cdecl W_fread(void* buffer, size_t size, size_t count, FILE* stream) {
+  if (Counted("fread")) {
+    MarkError(stream);
+    return 0;
+  }
+  return real_fread(buffer, size, count, stream);
+}
+
+// A flush that fails (a full disk): what was buffered is lost, the error mark set.
+int __cdecl W_fflush(FILE* stream) {
+  auto it = g_openStreams.find(stream);
+  if (Counted("fflush", it == g_openStreams.end() ? std::string() : it->second)) {
+    DropBuffered(stream);
+    MarkError(stream);
+    errno = ENOSPC;
+    return EOF;
+  }
+  return real_fflush(stream);
+}
+
+// A file whose place cannot be set or told.
+int __cdecl W_fseek(FILE* stream, long offset, int origin) {
+  if (Counted("fseek")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real_fseek(stream, offset, origin);
+}
+
+long __cdecl W_ftell(FILE* stream) {
+  if (Counted("ftell")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return real_ftell(stream);
 }
 
 // A write error (a full disk): nothing written, the stream's error mark set.
@@ -342,12 +397,29 @@ int __cdecl W_remove(const char* path) {
   return rc;
 }
 
+// The module's heap in use, counted from the blocks' own sizes, and its peak since Arm.
+long long g_heapInUse = 0;
+long long g_heapAtArm = 0;
+long long g_heapPeak = 0;
+
+size_t BlockSize(void* block) {
+  typedef size_t(__cdecl * MsizeFn)(void*);
+  static const MsizeFn msize = (MsizeFn)(void*)GetProcAddress(GetModuleHandleA("msvcrt.dll"), "_msize");
+  return block && msize ? msize(block) : 0;
+}
+
+void* Allocated(void* block) {
+  g_heapInUse += (long long)BlockSize(block);
+  if (g_heapInUse - g_heapAtArm > g_heapPeak) g_heapPeak = g_heapInUse - g_heapAtArm;
+  return block;
+}
+
 void* __cdecl W_malloc(size_t size) {
   if (Counted("malloc", std::to_string(size))) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_malloc(size);
+  return Allocated(real_malloc(size));
 }
 
 void* __cdecl W_calloc(size_t count, size_t size) {
@@ -355,7 +427,7 @@ void* __cdecl W_calloc(size_t count, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_calloc(count, size);
+  return Allocated(real_calloc(count, size));
 }
 
 // The old block stays as it was.
@@ -364,7 +436,24 @@ void* __cdecl W_realloc(void* block, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_realloc(block, size);
+  const size_t before = BlockSize(block);
+  void* grown = real_realloc(block, size);
+  if (!grown && size) return nullptr;
+  // Moved, the old block and the new one were both held for a moment.
+  if (grown != block) {
+    Allocated(grown);
+    g_heapInUse -= (long long)before;
+  } else {
+    g_heapInUse -= (long long)before;
+    Allocated(grown);
+  }
+  return grown;
+}
+
+// Not a fault point: freeing cannot fail. Only counted for the heap in use.
+void __cdecl W_free(void* block) {
+  g_heapInUse -= (long long)BlockSize(block);
+  real_free(block);
 }
 
 // ---- USER32 ---------------------------------------------------------------------------
@@ -550,12 +639,17 @@ const Wrapped kImports[] = {
     {"msvcrt.dll", "_fsopen", (void*)W_fsopen, (void**)&real_fsopen},
     KRNH_WRAP("msvcrt.dll", fclose, W_fclose),
     KRNH_WRAP("msvcrt.dll", getc, W_getc),
+    KRNH_WRAP("msvcrt.dll", fread, W_fread),
+    KRNH_WRAP("msvcrt.dll", fflush, W_fflush),
+    KRNH_WRAP("msvcrt.dll", fseek, W_fseek),
+    KRNH_WRAP("msvcrt.dll", ftell, W_ftell),
     KRNH_WRAP("msvcrt.dll", vfprintf, W_vfprintf),
     {"msvcrt.dll", "_mkdir", (void*)W_mkdir, (void**)&real_mkdir},
     KRNH_WRAP("msvcrt.dll", remove, W_remove),
     KRNH_WRAP("msvcrt.dll", malloc, W_malloc),
     KRNH_WRAP("msvcrt.dll", calloc, W_calloc),
     KRNH_WRAP("msvcrt.dll", realloc, W_realloc),
+    KRNH_WRAP("msvcrt.dll", free, W_free),
     KRNH_WRAP("user32.dll", BeginPaint, W_BeginPaint),
     KRNH_WRAP("user32.dll", GetWindow, W_GetWindow),
     KRNH_WRAP("user32.dll", GetAncestor, W_GetAncestor),
@@ -585,7 +679,7 @@ const Wrapped kLookedUp[] = {
 // Imports that cannot fail, or whose failure is no fault of the module's: closing,
 // freeing, the string functions, the clock, the window procedures it passes messages on to.
 const char* const kInfallible[] = {
-    "FreeLibrary", "_vsnprintf", "free", "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time",
+    "FreeLibrary", "_vsnprintf", "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time",
     "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetDesktopWindow", "IsWindow",
 };
 
@@ -700,6 +794,8 @@ bool Attach(HMODULE module, std::string* error) {
   return true;
 }
 
+void LogOnly(bool (*logged)(const char* name)) { g_logged = logged; }
+
 void Arm(long failAt) {
   g_calls = 0;
   g_failAt = failAt;
@@ -707,7 +803,11 @@ void Arm(long failAt) {
   g_changes.clear();
   g_openKeys.clear();
   g_openStreams.clear();
+  g_heapAtArm = g_heapInUse;
+  g_heapPeak = 0;
 }
+
+long long HeapPeak() { return g_heapPeak; }
 
 long Calls() { return g_calls; }
 const std::vector<Call>& Log() { return g_log; }

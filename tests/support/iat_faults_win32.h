@@ -41,6 +41,9 @@ bool Attach(HMODULE module, std::string* error);
 // Starts a new count: the failAt-th counted call from now fails (0: none fails). The
 // call log, the changes and the open handles start empty.
 void Arm(long failAt);
+// Keeps only the calls whose name passes in the log (and the failed one); null keeps all.
+// A run that reads a large file a character at a time would not fit its log otherwise.
+void LogOnly(bool (*logged)(const char* name));
 long Calls();
 const std::vector<Call>& Log();
 const std::vector<Change>& Changes();
@@ -48,6 +51,10 @@ const std::vector<Change>& Changes();
 std::vector<std::string> OpenKeys();
 // Streams the module opened and has not closed, by path and mode ("C:\X.URL w").
 std::vector<std::string> OpenStreams();
+// The most the module's heap held at once since Arm, over what it held then, in bytes
+// (malloc, calloc and realloc against free, by the blocks' own sizes). A block moved by
+// realloc counts twice for that moment, as it is held twice.
+long long HeapPeak();
 
 // Runs fn with a guard: an access violation or another fatal processor exception inside
 // it comes back here as false with its description in *crash (the state it leaves is

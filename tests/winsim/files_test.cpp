@@ -208,17 +208,65 @@ TEST_F(FilesTest, CtrlZEndsATextRead) {
   EXPECT_EQ(std::string("ab\r\n\x1A" "cd", 7), ReadAll(In("z.txt"), "rb"));
 }
 
-TEST_F(FilesTest, ReadLineWorksOnTheStream) {
-  Put(In("r.txt"), std::string(600, 'q') + "\r\nshort\r\n");
-  FILE* f = OpenStream(In("r.txt").c_str(), "r");
+// Each line as the reader hands it on: its text, "+" when whole, and "=" when it repeats
+// the line before it.
+struct LineCase {
+  const char* what;
+  std::string bytes;  // on disk
+  Names lines;
+};
+
+class LineReaderTest : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineReaderTest, HandsOnEachLineAsTheRuntimeReadsIt) {
+  const LineCase& c = GetParam();
+  ASSERT_TRUE(Write(In("l.txt"), "wb", c.bytes));
+  FILE* f = OpenStream(In("l.txt").c_str(), "r");
   ASSERT_NE(nullptr, f);
-  CString line;
-  ASSERT_TRUE(ReadLine(f, line));
-  EXPECT_EQ(std::string(600, 'q') + "\n", std::string((const char*)line));
-  ASSERT_TRUE(ReadLine(f, line));
-  EXPECT_EQ("short\n", std::string((const char*)line));
-  EXPECT_FALSE(ReadLine(f, line));
+  Names got;
+  {
+    LineReader reader(f);
+    LineText line;
+    while (ReadNextLine(reader, line)) {
+      // Whole means ending in the newline, and a NUL byte never belongs to a text.
+      EXPECT_EQ(line.whole, line.length > 0 && line.text[line.length - 1] == '\n') << c.what;
+      EXPECT_EQ(std::string(line.text, (size_t)line.length).find('\0'), std::string::npos) << c.what;
+      got.push_back(std::string(line.text, (size_t)line.length) + (line.whole ? "+" : "") + (line.repeat ? "=" : ""));
+    }
+    EXPECT_FALSE(ReadNextLine(reader, line)) << "stays at the end";
+  }
   fclose(f);
+  EXPECT_EQ(c.lines, got) << c.what;
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineReaderTest,
+    ::testing::Values(
+        LineCase{"CR LF is a newline", "a\r\nb\r\n", {"a\n+", "b\n+"}},
+        LineCase{"a lone CR stays", "a\rb\r\r\n", {"a\rb\r\n+"}},
+        LineCase{"a NUL ends the text, not the line", std::string("ab\0cd\r\nnext\n", 12), {"ab", "next\n+"}},
+        LineCase{"a NUL first leaves the empty text before the first line", std::string("\0x\ny\n", 5), {"=", "y\n+"}},
+        LineCase{"texts cut alike repeat", std::string("ab\0x\nab\0y\n", 10), {"ab", "ab="}},
+        LineCase{"a repeat only directly after", "x\nx\ny\nx\n", {"x\n+", "x\n+=", "y\n+", "x\n+"}},
+        LineCase{"empty lines", "\n\n\r\n", {"\n+", "\n+=", "\n+="}},
+        LineCase{"the last line without its newline", "a\nb", {"a\n+", "b"}},
+        LineCase{"Ctrl-Z ends the file", "a\n\x1A" "b\n", {"a\n+"}},
+        LineCase{"an empty file", "", {}},
+        LineCase{"lines across the first buffer's end",
+                 Repeat('p', 4095) + "\n" + Repeat('q', 4096) + "\n" + Repeat('r', 4097) + "\nend\n",
+                 {Repeat('p', 4095) + "\n+", Repeat('q', 4096) + "\n+", Repeat('r', 4097) + "\n+", "end\n+"}},
+        LineCase{"a long line repeated, the buffer grown and moved",
+                 "s\n" + Repeat('L', 20000) + "\r\n" + Repeat('L', 20000) + "\r\n" + Repeat('L', 19999) + "\r\n",
+                 {"s\n+", Repeat('L', 20000) + "\n+", Repeat('L', 20000) + "\n+=", Repeat('L', 19999) + "\n+"}},
+        LineCase{"a NUL far into a long line", Repeat('m', 9000) + std::string("\0", 1) + Repeat('n', 9000) + "\nz\n",
+                 {Repeat('m', 9000), "z\n+"}}));
+
+TEST_F(FilesTest, LineReaderWithoutAStreamReadsNothing) {
+  LineReader reader(nullptr);
+  LineText line;
+  EXPECT_FALSE(ReadNextLine(reader, line));
 }
 
 TEST_F(FilesTest, AppendModes) {

@@ -55,7 +55,7 @@ struct LintArgs {
 int RunLint(const LintArgs& a) {
   krnh::LintOptions options;
   options.showSecrets = a.showSecrets;
-  CStringArray bookmarkLines;
+  BookmarkIndex bookmarkLines;
   if (!a.bookmarks.empty()) {
     krnh::Input in = krnh::ReadInput(a.bookmarks);
     if (!in.ok || !krnh::ReadBookmarkLines(in.bytes, bookmarkLines)) {

@@ -400,7 +400,7 @@ class Linter {
     openFolder_ = number;
     folder_ = JoinedFolderName(value.c_str()).c_str();
     // The run's own search: a header of this name already in the subscriber's file.
-    folderPresent_ = !value.empty() && FindInLines(*bookmarkLines_, FolderHeaderText(folder_.c_str()));
+    folderPresent_ = !value.empty() && FindInBookmarkText(*bookmarkLines_, FolderHeaderText(folder_.c_str()));
     outsideWarned_ = false;
     if (value.empty())
       Warn("folder-empty",
@@ -460,7 +460,7 @@ class Linter {
            "shorten the folder or bookmark name");
     Html(n, "name");
     Html(u, "URL");
-    if (folderPresent_ && !outsideWarned_ && !FindInLines(*bookmarkLines_, n.c_str())) {
+    if (folderPresent_ && !outsideWarned_ && !FindInBookmarkText(*bookmarkLines_, n.c_str())) {
       outsideWarned_ = true;
       Warn("bookmark-outside-folder",
            "the subscriber's bookmark file already has the folder " + Quote(folder_) +
@@ -494,8 +494,8 @@ class Linter {
   int openFolder_ = 0;
   bool folderPresent_ = false;  // its header is in the subscriber's bookmark file
   bool outsideWarned_ = false;
-  const CStringArray* bookmarkLines_ = nullptr;
-  CStringArray sampleLines_;
+  BookmarkIndex* bookmarkLines_ = nullptr;
+  BookmarkIndex sampleLines_;
   bool modeSeen_ = false;
   bool applied_ = false;
 };

@@ -32,7 +32,7 @@ struct LintLine {
 struct LintOptions {
   bool showSecrets = false;
   // The subscriber's bookmark file as the module reads its lines; null: the sample machine's.
-  const CStringArray* bookmarkLines = nullptr;
+  BookmarkIndex* bookmarkLines = nullptr;
 };
 
 struct LintResult {

@@ -40,7 +40,10 @@ void Seen(void* context, const LineSeen& seen) {
   line.outcome = seen.outcome;
   line.key = seen.key;
   line.keyAt = seen.keyAt;
-  line.value = seen.value ? seen.value : "";
+  if (seen.key >= 0) {
+    const int at = seen.keyAt + kConfigKeys[seen.key].length;
+    line.value.assign(seen.text + at, (size_t)(seen.length - 1 - at));
+  }
   if (seen.outcome == kLineApplied && seen.key == kKeyFolder) {
     r.folders.push_back(JoinedFolderName(line.value.c_str()).c_str());
   } else if (seen.outcome == kLineApplied && seen.key == kKeyBook) {
@@ -53,13 +56,12 @@ void Seen(void* context, const LineSeen& seen) {
 
 }  // namespace
 
-bool ReadBookmarkLines(const std::string& bytes, CStringArray& lines) {
-  lines.RemoveAll();
+bool ReadBookmarkLines(const std::string& bytes, BookmarkIndex& lines) {
+  FreeBookmarkIndex(lines);
   ScratchFile scratch(bytes);
   FILE* file = scratch.ok() ? OpenLocalStream(scratch.path().c_str(), "r") : nullptr;
   if (!file) return false;
-  CString line;
-  while (ReadLine(file, line)) lines.Add(line);
+  ReadBookmarkText(lines, file);
   fclose(file);
   return true;
 }

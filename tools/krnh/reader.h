@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/bookmark_index.h"
 #include "config/parser.h"
 
 namespace krnh {
@@ -39,7 +40,7 @@ struct ModuleReading {
 
 ModuleReading ReadAsModule(const std::string& bytes);
 // A bookmark file's lines as the run reads them before it appends: the module's stream
-// and line reader over a scratch copy of the bytes. False when no copy could be made.
-bool ReadBookmarkLines(const std::string& bytes, CStringArray& lines);
+// and reader over a scratch copy of the bytes. False when no copy could be made.
+bool ReadBookmarkLines(const std::string& bytes, BookmarkIndex& lines);
 
 }  // namespace krnh
