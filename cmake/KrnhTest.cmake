@@ -103,3 +103,27 @@ function(krnh_lint_examples target)
   string(REPLACE ";" "\\;" files "${files}")
   target_compile_definitions(${target} PRIVATE KRNH_EXAMPLES_DIR="${examples}" "KRNH_LINT_EXAMPLES=\"${files}\"")
 endfunction()
+
+# krnh_signed_fixtures(<target>): the signature fixtures of tests/plugin/signed for a test
+# program: KRNH_SIGNED_DIR names the folder (under Wine by its Z: path), and
+# "signed_keys.h" holds its public keys as CryptoAPI blobs (kTestKeyA, kTestKeyB), read
+# with the provider key's own code.
+include(${CMAKE_SOURCE_DIR}/cmake/SignupKey.cmake)
+set(_krnh_signed_dir ${CMAKE_SOURCE_DIR}/tests/plugin/signed)
+set(_krnh_signed_header "// Generated from tests/plugin/signed/*.pub.\n#pragma once\n")
+foreach(_k a b)
+  krnh_signup_key(${_krnh_signed_dir}/test-${_k}.pub ${CMAKE_BINARY_DIR}/generated/key-test-${_k} _krnh_test_key)
+  string(TOUPPER ${_k} _K)
+  string(APPEND _krnh_signed_header "static const unsigned char kTestKey${_K}[] = {${_krnh_test_key_BYTES}};\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_krnh_signed_dir}/test-${_k}.pub)
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/signed_keys.h CONTENT "${_krnh_signed_header}")
+function(krnh_signed_fixtures target)
+  if(WIN32)
+    set(dir "Z:${_krnh_signed_dir}")
+  else()
+    set(dir "${_krnh_signed_dir}")
+  endif()
+  target_compile_definitions(${target} PRIVATE KRNH_SIGNED_DIR="${dir}")
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated/tests)
+endfunction()

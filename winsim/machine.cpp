@@ -43,6 +43,7 @@ void StartAfresh() {
   detail::ResetWindows();
   detail::ResetModules();
   detail::ResetFiles();
+  detail::ResetCrypto();
 }
 
 }  // namespace
