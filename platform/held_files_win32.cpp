@@ -1,0 +1,15 @@
+// The held stream of a signed file, in a file of its own: a module without a key links
+// none of it, nor the runtime calls it imports.
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <stdio.h>
+
+#include "platform/files.h"
+
+// msvcrt's "deny write" shares reading only: no other program writes, deletes or renames.
+FILE* OpenHeldStream(const char* path) { return path ? _fsopen(path, "rb", _SH_DENYWR) : nullptr; }
+
+bool RewindAsText(FILE* stream) {
+  return stream && fseek(stream, 0, SEEK_SET) == 0 && _setmode(_fileno(stream), _O_TEXT) != -1;
+}
