@@ -38,6 +38,7 @@ nlohmann::ordered_json LintJson(const LintResult& lint, bool showSecrets) {
   doc["lines"] = lines;
   doc["fileWarnings"] = Warnings(lint.fileWarnings);
   doc["warningCount"] = lint.warnings;
+  doc["signature"] = lint.signature;
 
   // What the run gets: every field of ConfigSettings after the whole file.
   nlohmann::ordered_json settings = nlohmann::ordered_json::object();

@@ -15,6 +15,8 @@
 #include "krnh/lint.h"
 #include "krnh/make.h"
 #include "krnh/preview.h"
+#include "krnh/signing.h"
+#include "krnh/signing_commands.h"
 #include "krnh/system.h"
 #include "support/cp1252.h"
 
@@ -69,31 +71,12 @@ struct MakeArgs {
   CLI::Option* folderOption = nullptr;
   CLI::Option* linkOption = nullptr;
   CLI::App* app = nullptr;
+  std::string signKey;
 };
 
 std::string FirstLine(const std::string& text) {
   size_t end = text.find_first_of("\r\n");
   return end == std::string::npos ? text : text.substr(0, end);
-}
-
-// Writes next to the target and renames, so a sign-up server never serves half a file.
-bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string temp = path + ".krnh-tmp";
-  FILE* f = fopen(temp.c_str(), "wb");
-  if (!f) {
-    *error = strerror(errno);
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    *error = ec ? ec.message() : "cannot write";
-    remove(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 int RunMake(MakeArgs& a) {
@@ -163,13 +146,17 @@ int RunMake(MakeArgs& a) {
     fputs("krnh make: --strict: nothing written\n", stderr);
     return 1;
   }
+  std::string error;
+  if (!a.signKey.empty() && !krnh::Sign(a.signKey, made.bytes, &made.bytes, &error)) {
+    fprintf(stderr, "krnh make: %s; nothing written\n", error.c_str());
+    return 2;
+  }
   if (a.output.empty() || a.output == "-") {
     krnh::BinaryStream(stdout);
     Out(made.bytes);
     return 0;
   }
-  std::string error;
-  if (!WriteFileWhole(a.output, made.bytes, &error)) {
+  if (!krnh::WriteFileWhole(a.output, made.bytes, &error)) {
     fprintf(stderr, "krnh make: cannot write %s: %s\n", a.output.c_str(), error.c_str());
     return 2;
   }
@@ -360,6 +347,9 @@ int main(int argc, char** argv) {
       ->check(kNotAnOption);
   make->add_option("-o,--output", makeArgs.output, "the file to write; standard output without it")->check(kNotAnOption);
   make->add_flag("--strict", makeArgs.strict, "write nothing when lint still warns about the file");
+  if (krnh::CanSign())
+    make->add_option("--sign-key", makeArgs.signKey, "sign the file with this private key (krnh sign)")
+        ->check(kNotAnOption);
   make->footer(std::string("Writes the file only when the module's own reader gives back every field and bookmark\n"
                            "of the record; otherwise it names each field it cannot write and why, and writes nothing.\n"
                            "Texts are UTF-8 and become code page 1252; lines end in CR LF. JSON record:\n"
@@ -390,9 +380,12 @@ int main(int argc, char** argv) {
   CLI::App* init = machines->add_subcommand("init", "make DIR a machine from the sample machine");
   init->add_option("DIR", machineDir, "a new or empty directory")->required();
 
+  krnh::SigningCommands signing;
+  krnh::AddSigningCommands(app, signing);
+
   std::string helpTopic;
   CLI::App* help = app.add_subcommand("help", "the help of one command, as COMMAND --help gives it");
-  help->add_option("COMMAND", helpTopic, "lint, preview, make, scramble, unscramble or machine");
+  help->add_option("COMMAND", helpTopic, "lint, preview, make, scramble, unscramble, machine, keygen, sign or verify");
 
   if (argc > 2 && std::string(argv[1]) == "--version") {
     fprintf(stderr, "krnh: --version takes nothing after it\n%s", app.help().c_str());
@@ -435,6 +428,7 @@ int main(int argc, char** argv) {
   if (scramble->parsed()) return RunScramble(scrambleArgs);
   if (unscramble->parsed()) return RunUnscramble(unscrambleArgs);
   if (init->parsed()) return krnh::MachineInit(machineDir);
+  if (signing.Parsed()) return krnh::RunSigningCommand(signing);
   if (help->parsed()) {
     if (helpTopic.empty()) {
       // help() would give the help command's own help, the command being the one parsed.

@@ -7,8 +7,10 @@
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
+#include "config/provider_settings.h"
 #include "krnh/fields.h"
 #include "krnh/input.h"
+#include "krnh/signing.h"
 #include "support/cp1252.h"
 #include "support/sample_machine.h"
 
@@ -401,6 +403,8 @@ void Render(LintResult& r) {
     warnings(line.warnings);
   }
   warnings(r.fileWarnings);
+  // Said when it matters: a build with a key, or a file with a signature line.
+  if (r.signature != "none" || kSignupPublicKeySize) out << "signature: " << r.signature << ": " << r.signatureText << "\n";
   r.report = out.str();
 }
 
@@ -421,6 +425,9 @@ LintResult LintText(const std::string& bytes, const std::string& name, const Lin
   Linter linter(options, r);
   for (size_t i = 0; i < r.reading.lines.size(); ++i) linter.Line(r.reading.lines[i], (int)i + 1);
   linter.End(bytes);
+  const PublicKey key = BuildPublicKey();
+  r.signature = SignatureState(bytes, key);
+  r.signatureText = VerdictText(CheckBytes(bytes, key));
   Render(r);
   return r;
 }

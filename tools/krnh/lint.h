@@ -39,7 +39,11 @@ struct LintResult {
   std::vector<LintWarning> fileWarnings;
   int warnings = 0;
   ModuleReading reading;
-  std::string report;  // the text report
+  // The signature line's state with the build's key (krnh/signing.h): "none", "good",
+  // "bad", "content-after" or "unchecked".
+  std::string signature;
+  std::string signatureText;  // what it means
+  std::string report;         // the text report
 };
 
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options = LintOptions());
