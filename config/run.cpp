@@ -36,8 +36,11 @@ __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const Conf
 
 }  // namespace
 
-void ApplyAutoConfigFile(NPP instance, const char* path) {
-  if (!instance) return;
+void ApplyAutoConfigFile(NPP instance, const char* path, FILE* opened) {
+  if (!instance) {
+    if (opened) fclose(opened);
+    return;
+  }
 
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
@@ -46,7 +49,7 @@ void ApplyAutoConfigFile(NPP instance, const char* path) {
   FindHostDirectory(hostDir);
 
   ConfigSettings settings;
-  if (!ReadAutoConfigFile(path, settings, bookmarks)) return;
+  if (!ReadAutoConfigFile(path, settings, bookmarks, opened)) return;
   FinishBookmarks(bookmarks);
   // Not one line taken for a key: a cut-off download or no sign-up file at all, which
   // must not wipe the account the machine has.

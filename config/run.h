@@ -1,6 +1,8 @@
 // The configuration run: one delivered file turned into changes on the machine.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/npapi.h"
 
 // The modes a file can name ("MODE="), compared exactly; any other text leaves out every
@@ -9,4 +11,5 @@ extern const char kModeCancel[];
 extern const char kModeConfiguration[];
 extern const char kModeAddUser[];
 
-void ApplyAutoConfigFile(NPP instance, const char* path);
+// `opened`: the file already open as text, read instead of the path (parser.h).
+void ApplyAutoConfigFile(NPP instance, const char* path, FILE* opened = nullptr);

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "platform/files.h"
+#include "config/bookmarks.h"
+#include "config/parser.h"
 #include "plugin/signature.h"
+#include "plugin/signed_file.h"
 #include "signed_keys.h"
 #include "support/machine.h"
 
@@ -207,5 +210,64 @@ TEST_F(SignedFileTest, NoFileIsUnreadable) {
   EXPECT_EQ(kSignatureUnreadable, OpenSignedFile(nullptr, kTestKeyA, sizeof kTestKeyA, &stream));
   EXPECT_EQ(nullptr, stream);
 }
+
+// What the run was handed: the login its reader took, and whether it read at all.
+struct RunSeen {
+  int runs = 0;
+  std::string login;
+} g_seen;
+
+void ReadingRun(NPP, const char* path, FILE* opened) {
+  ++g_seen.runs;
+  ConfigSettings settings;
+  BookmarkState bookmarks;
+  ReadAutoConfigFile(path, settings, bookmarks, opened);
+  g_seen.login = settings.loginName.c_str();
+}
+
+struct DeliveryCase {
+  const char* name;
+  const char* file;
+  const char* appended;
+  bool applied;
+  const char* login;  // what the run read
+};
+
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+class SignedDeliveryTest : public SignedFileTest, public ::testing::WithParamInterface<DeliveryCase> {};
+
+// Applied: the run reads the checked file and deletes it, no box. Refused: the run never
+// starts, the file stays as it came, and one box says why.
+TEST_P(SignedDeliveryTest, AppliedOrLeftWithOneBox) {
+  const DeliveryCase& c = GetParam();
+  const std::string bytes = Fixture(c.file) + c.appended;
+  ASSERT_TRUE(krnhtest::Machine::WriteFile(Delivered(), bytes));
+  g_seen = RunSeen();
+  NPP_t npp = {};
+  ApplySignedFile(&npp, Delivered().c_str(), kTestKeyA, sizeof kTestKeyA, ReadingRun);
+  std::vector<krnhtest::BoxRecord> boxes = machine_.MessageBoxes();
+  if (c.applied) {
+    EXPECT_EQ(1, g_seen.runs);
+    EXPECT_EQ(c.login, g_seen.login);
+    EXPECT_FALSE(krnhtest::Machine::Exists(Delivered()));
+    EXPECT_TRUE(boxes.empty());
+  } else {
+    EXPECT_EQ(0, g_seen.runs);
+    std::string after;
+    EXPECT_TRUE(krnhtest::Machine::ReadFile(Delivered(), &after));
+    EXPECT_EQ(bytes, after);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(KRNH_UNSIGNED_FILE_MESSAGE, boxes[0].text);
+    EXPECT_EQ((UINT)(MB_OK | MB_ICONEXCLAMATION), boxes[0].style & (MB_TYPEMASK | MB_ICONMASK));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SignedDeliveryTest,
+                         ::testing::Values(DeliveryCase{"Signed", "crlf.acf", "", true, "jsmith"},
+                                           DeliveryCase{"CtrlZSigned", "ctrl-z.acf", "", true, "before"},
+                                           DeliveryCase{"LineAfter", "crlf.acf", "LOGIN=evil\r\n", false, ""},
+                                           DeliveryCase{"Unsigned", "message.txt", "", false, ""}),
+                         [](const ::testing::TestParamInfo<DeliveryCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
