@@ -17,10 +17,12 @@ bool IsSignatureLine(const char* line, DWORD length) {
   return length >= kSignatureKeyLength && memcmp(line, kSignatureKey, kSignatureKeyLength) == 0;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// 0-15, or more for anything but a lowercase hex digit.
+unsigned HexDigit(char c) {
+  unsigned d = (unsigned char)c - 48u;  // '0'
+  if (d <= 9) return d;
+  d = (unsigned char)c - 97u;  // 'a'
+  return d <= 5 ? d + 10 : 16;
 }
 
 SignatureVerdict Verify(const BYTE* key, DWORD keySize, const char* bytes, DWORD length, const BYTE* signature,
@@ -56,19 +58,24 @@ SignatureVerdict FindSignatureLine(const char* bytes, DWORD length, SignatureLin
     --end;
     if (end && bytes[end - 1] == '\r') --end;
   }
-  DWORD start = end;
-  while (start && bytes[start - 1] != '\n') --start;
-  bool earlier = false;
-  for (DWORD at = 0; at < start && !earlier;) {
-    earlier = IsSignatureLine(bytes + at, start - at);
-    while (at < start && bytes[at++] != '\n') {
+  // One pass over the line starts: how many signature lines, the last of them, the last line.
+  int found = 0;
+  DWORD last = 0, at = 0, signatureAt = 0;
+  for (;;) {
+    if (IsSignatureLine(bytes + at, end - at)) {
+      ++found;
+      signatureAt = at;
     }
+    last = at;
+    while (at < end && bytes[at] != '\n') ++at;
+    if (at++ >= end) break;
   }
-  if (!IsSignatureLine(bytes + start, end - start)) return earlier ? kSignatureContentAfter : kSignatureNone;
-  if (earlier) return kSignatureTwice;
-  line->signedLength = start;
-  line->hex = bytes + start + kSignatureKeyLength;
-  line->hexLength = end - start - kSignatureKeyLength;
+  if (!found) return kSignatureNone;
+  if (signatureAt != last) return kSignatureContentAfter;
+  if (found > 1) return kSignatureTwice;
+  line->signedLength = last;
+  line->hex = bytes + last + kSignatureKeyLength;
+  line->hexLength = end - last - kSignatureKeyLength;
   return kSignatureGood;
 }
 
@@ -85,10 +92,12 @@ SignatureVerdict CheckSignature(const BYTE* key, DWORD keySize, const char* byte
   if (line.hexLength != 2 * size) return kSignatureBadHex;
   // CryptoAPI takes the signature least significant byte first, the reverse of the hex.
   BYTE signature[kMaxSignatureBytes];
+  const char* hex = line.hex + line.hexLength;
   for (DWORD i = 0; i < size; ++i) {
-    const int high = HexDigit(line.hex[2 * i]), low = HexDigit(line.hex[2 * i + 1]);
-    if (high < 0 || low < 0) return kSignatureBadHex;
-    signature[size - 1 - i] = (BYTE)(high << 4 | low);
+    hex -= 2;
+    const unsigned high = HexDigit(hex[0]), low = HexDigit(hex[1]);
+    if ((high | low) > 15) return kSignatureBadHex;
+    signature[i] = (BYTE)(high << 4 | low);
   }
   return Verify(key, keySize, bytes, line.signedLength, signature, size);
 }
