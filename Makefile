@@ -25,9 +25,13 @@ VERBOSE ?=
 
 PRESETS := host win32 sanitize fuzz
 BUILDS := $(PRESETS:%=build-%)
-RESULTS := $(PRESETS:%=build/%/test-results) build/sign-check/test-results
+# A build for a provider with a signing key (the sample provider), whatever PROVIDER is:
+# the DLL and the suites whose cases depend on the key.
+SIGNED_PRESETS := host-signed win32-signed
+SIGNED_BUILDS := $(SIGNED_PRESETS:%=build-%)
+RESULTS := $(PRESETS:%=build/%/test-results) $(SIGNED_PRESETS:%=build/%/test-results) build/sign-check/test-results
 
-.PHONY: help deps build $(BUILDS) wine-prefix test fuzz fuzz-long demo bench dist clean
+.PHONY: help deps build $(BUILDS) $(SIGNED_BUILDS) wine-prefix test fuzz fuzz-long demo bench dist clean
 
 ## make help        this list
 help:
@@ -46,6 +50,11 @@ $(BUILDS): build-%: deps
 	@cmake --preset $* -DKRNH_PROVIDER_FILE=$(PROVIDER_FILE) >/dev/null
 	+@cmake --build --preset $*
 
+## make build-host-signed, build-win32-signed  the same for the sample provider, which signs its files
+$(SIGNED_BUILDS): build-%: deps
+	@cmake --preset $* >/dev/null
+	+@cmake --build --preset $*
+
 ## make build       both targets: build/host (winsim) and build/win32 (NPKRNH.DLL, krnh.exe)
 build: build-host build-win32
 
@@ -56,13 +65,15 @@ wine-prefix: deps
 ## make test        every suite on both targets, the sanitizer build, the fuzzers, the signed package
 # The fuzzers run beside the Wine suites, which take one core at a time. The results go
 # folder and all: each host case leaves its XML in a folder of its program.
-test: build-host build-win32 build-sanitize build-fuzz wine-prefix
+test: build-host build-win32 build-sanitize build-fuzz $(SIGNED_BUILDS) wine-prefix
 	@rm -rf $(RESULTS)
 	@status=0; \
 	 ctest --preset host -j $(JOBS) || status=1; \
+	 ctest --preset host-signed -j $(JOBS) || status=1; \
 	 ctest --preset sanitize -j $(JOBS) || status=1; \
 	 bash scripts/fuzz.sh $(FUZZ_SECONDS) & fuzz=$$!; \
 	 ctest --preset win32 -j $(JOBS) || status=1; \
+	 ctest --preset win32-signed -j $(JOBS) || status=1; \
 	 bash scripts/sign-check.sh || status=1; \
 	 wait $$fuzz || status=1; \
 	 python3 scripts/test-summary.py $(RESULTS) || status=1; \
@@ -85,7 +96,7 @@ demo:
 	@KRNH_DEMO_TRACE=$(VERBOSE) bash scripts/demo.sh
 
 ## make bench       the run against its I/O floor (BENCH=host or BENCH=wine for one), the DLL's size
-bench: build-host build-win32
+bench: build-host build-win32 build-win32-signed
 	@bash scripts/bench.sh $(BENCH)
 
 ## make dist        dist/npkrnh-VERSION-PROVIDER.zip: NPKRNH.DLL, krnh.exe, INSTALL.md, SHA256SUMS

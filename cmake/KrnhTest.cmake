@@ -106,8 +106,8 @@ endfunction()
 
 # krnh_signed_fixtures(<target>): the signature fixtures of tests/plugin/signed for a test
 # program: KRNH_SIGNED_DIR names the folder (under Wine by its Z: path), and
-# "signed_keys.h" holds its public keys as CryptoAPI blobs (kTestKeyA, kTestKeyB), read
-# with the provider key's own code.
+# "signed_keys.h" holds its public keys as CryptoAPI blobs (kTestKeyA, kTestKeyB, and the
+# sample provider's kSampleKey), read with the provider key's own code.
 include(${CMAKE_SOURCE_DIR}/cmake/SignupKey.cmake)
 set(_krnh_signed_dir ${CMAKE_SOURCE_DIR}/tests/plugin/signed)
 set(_krnh_signed_header "// Generated from tests/plugin/signed/*.pub.\n#pragma once\n")
@@ -117,6 +117,8 @@ foreach(_k a b)
   string(APPEND _krnh_signed_header "static const unsigned char kTestKey${_K}[] = {${_krnh_test_key_BYTES}};\n")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_krnh_signed_dir}/test-${_k}.pub)
 endforeach()
+krnh_signup_key(${CMAKE_SOURCE_DIR}/examples/quillfen-sample.pub ${CMAKE_BINARY_DIR}/generated/key-sample _krnh_test_key)
+string(APPEND _krnh_signed_header "static const unsigned char kSampleKey[] = {${_krnh_test_key_BYTES}};\n")
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/signed_keys.h CONTENT "${_krnh_signed_header}")
 function(krnh_signed_fixtures target)
   if(WIN32)

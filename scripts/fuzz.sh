@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the five fuzz targets from the checked-in seeds and what earlier runs found. Inputs
+# Runs the six fuzz targets from the checked-in seeds and what earlier runs found. Inputs
 # may grow to 64 KB at once (no length control), so lines of many kilobytes are fuzzed
 # from the start instead of after hours.
 #
@@ -22,9 +22,9 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
-targets=(reader bookmarks run index make)
+targets=(reader bookmarks run index make signed)
 # The checked-in seeds: one folder per kind of input.
-declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make)
+declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make [signed]=signed)
 flags=(-dict="$top/fuzz/krnh.dict" -max_len=65536 -len_control=0 -timeout=30 -rss_limit_mb=2048)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"
