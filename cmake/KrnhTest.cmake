@@ -92,12 +92,18 @@ endfunction()
 
 # krnh_lint_examples(<target>): the examples folder and the names of examples/lint/*.acf
 # for tests/support/lint_examples.h (under Wine the folder by its Z: path).
-function(krnh_lint_examples target)
+# _krnh_test_path(<var> <folder>): a source folder as a test program names it (under Wine
+# by its Z: path).
+function(_krnh_test_path var folder)
   if(WIN32)
-    set(examples "Z:${CMAKE_SOURCE_DIR}/examples")
+    set(${var} "Z:${folder}" PARENT_SCOPE)
   else()
-    set(examples "${CMAKE_SOURCE_DIR}/examples")
+    set(${var} "${folder}" PARENT_SCOPE)
   endif()
+endfunction()
+
+function(krnh_lint_examples target)
+  _krnh_test_path(examples ${CMAKE_SOURCE_DIR}/examples)
   file(GLOB files RELATIVE ${CMAKE_SOURCE_DIR}/examples/lint CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/lint/*.acf)
   list(SORT files)
   string(REPLACE ";" "\\;" files "${files}")
@@ -121,11 +127,7 @@ krnh_signup_key(${CMAKE_SOURCE_DIR}/examples/quillfen-sample.pub ${CMAKE_BINARY_
 string(APPEND _krnh_signed_header "static const unsigned char kSampleKey[] = {${_krnh_test_key_BYTES}};\n")
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/signed_keys.h CONTENT "${_krnh_signed_header}")
 function(krnh_signed_fixtures target)
-  if(WIN32)
-    set(dir "Z:${_krnh_signed_dir}")
-  else()
-    set(dir "${_krnh_signed_dir}")
-  endif()
+  _krnh_test_path(dir ${_krnh_signed_dir})
   target_compile_definitions(${target} PRIVATE KRNH_SIGNED_DIR="${dir}")
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated/tests)
 endfunction()

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/command.h"
+#include "support/signed_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -34,8 +35,8 @@ class KrnhSigningCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Pub() const { return std::string(KRNH_SIGNED_DIR) + "/test-a.pub"; }
-  std::string Key() const { return std::string(KRNH_SIGNED_DIR) + "/test-a.key"; }
+  std::string Pub() const { return krnhtest::SignedFixturePath("test-a.pub"); }
+  std::string Key() const { return krnhtest::SignedFixturePath("test-a.key"); }
   fs::path dir_;
 };
 

@@ -3,23 +3,15 @@
 // states lint reports.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "krnh/signing.h"
-#include "signed_keys.h"
+#include "support/signed_fixtures.h"
 
 namespace {
 
-std::string Signed(const char* name) { return std::string(KRNH_SIGNED_DIR) + "/" + name; }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using krnhtest::SignedFixture;
+std::string Signed(const char* name) { return krnhtest::SignedFixturePath(name); }
 
 TEST(KrnhSigning, PemKeyBecomesTheBuildsBlob) {
   krnh::PublicKey a = krnh::ReadPublicKeyFile(Signed("test-a.pub"));
@@ -37,7 +29,7 @@ TEST(KrnhSigning, StatesAsLintReportsThem) {
   a.ok = b.ok = none.ok = true;
   a.blob.assign(kTestKeyA, kTestKeyA + sizeof kTestKeyA);
   b.blob.assign(kTestKeyB, kTestKeyB + sizeof kTestKeyB);
-  const std::string good = Slurp(Signed("crlf.acf"));
+  const std::string good = SignedFixture("crlf.acf");
   const std::string content = good.substr(0, good.rfind("SIGNATURE="));
   struct Case {
     const char* name;
@@ -59,7 +51,7 @@ TEST(KrnhSigning, StatesAsLintReportsThem) {
 }
 
 TEST(KrnhSigning, WhatCannotBeSigned) {
-  const std::string good = Slurp(Signed("crlf.acf"));
+  const std::string good = SignedFixture("crlf.acf");
   EXPECT_EQ("", krnh::SignRefusal("MODE=Cancel\r\n"));
   EXPECT_NE("", krnh::SignRefusal("MODE=Cancel"));
   EXPECT_NE("", krnh::SignRefusal(""));

@@ -5,23 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "config/provider_settings.h"
 #include "plugin/signed_file.h"
-#include "signed_keys.h"
+#include "support/signed_fixtures.h"
 #include "support/machine.h"
 
 namespace {
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(KRNH_SIGNED_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct DeliveredCase {
   const char* name;
@@ -36,7 +27,7 @@ class DeliveredFileTest : public ::testing::TestWithParam<DeliveredCase> {};
 TEST_P(DeliveredFileTest, AppliedAsThisBuildSays) {
   krnhtest::Machine machine;
   const std::string path = std::string(krnhtest::Machine::Scratch()) + "\\signup.acf";
-  std::string bytes = Fixture("quillfen-nothing.acf");
+  std::string bytes = krnhtest::SignedFixture("quillfen-nothing.acf");
   if (GetParam().tampered) bytes[5] ^= 0x20;
   ASSERT_TRUE(krnhtest::Machine::WriteFile(path, bytes));
   NPP_t npp = {};

@@ -2,23 +2,16 @@
 // provider, and each CryptoAPI call failing in turn.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "plugin/signature.h"
-#include "signed_keys.h"
+#include "support/signed_fixtures.h"
 #include "support/machine.h"
 #include "winsim/winsim.h"
 
 namespace {
 
-std::string Signed() {
-  std::ifstream in(std::string(KRNH_SIGNED_DIR) + "/crlf.acf", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Signed() { return krnhtest::SignedFixture("crlf.acf"); }
 
 TEST(SignatureHost, WithoutTheAesProviderNothingIsGood) {
   krnhtest::Machine machine;

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "platform/files.h"
@@ -15,17 +13,15 @@
 #include "config/parser.h"
 #include "plugin/signature.h"
 #include "plugin/signed_file.h"
-#include "signed_keys.h"
+#include "support/signed_fixtures.h"
 #include "support/machine.h"
 
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(KRNH_SIGNED_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  EXPECT_TRUE(in.good() || in.eof()) << name;
-  return s.str();
+  std::string bytes = krnhtest::SignedFixture(name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 // The file's last line, its line end included.

@@ -4,22 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
-#include "signed_keys.h"
+#include "support/signed_fixtures.h"
 
 namespace {
 
-std::string Fixture(const char* name) {
-  std::ifstream in(std::string(KRNH_SIGNED_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using krnhtest::SignedFixture;
 
 class CryptoTest : public ::testing::Test {
  protected:
@@ -67,7 +60,7 @@ class CryptoSignatureTest : public CryptoTest, public ::testing::WithParamInterf
 
 TEST_P(CryptoSignatureTest, KnownAnswer) {
   const SignatureCase& c = GetParam();
-  std::string data = Fixture("message.txt"), signature = Fixture("message.sig");
+  std::string data = SignedFixture("message.txt"), signature = SignedFixture("message.sig");
   ASSERT_EQ(256u, signature.size());
   if (c.flipByteOfData >= 0) data[c.flipByteOfData] ^= 0x01;
   if (c.flipByteOfSignature >= 0) signature[c.flipByteOfSignature] ^= 0x80;
@@ -89,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CryptoSignatureTest,
 
 TEST_F(CryptoTest, SignatureOfAnotherLengthIsBad) {
   HCRYPTKEY key = Import(kTestKeyA, sizeof kTestKeyA);
-  std::string data = Fixture("message.txt"), signature = Fixture("message.sig");
+  std::string data = SignedFixture("message.txt"), signature = SignedFixture("message.sig");
   DWORD error = 0;
   EXPECT_FALSE(Verify(key, data, signature.substr(1), &error));
   EXPECT_EQ((DWORD)NTE_BAD_SIGNATURE, error) << std::hex << error;
@@ -101,7 +94,7 @@ TEST_F(CryptoTest, SignatureOfAnotherLengthIsBad) {
 // The data may come in pieces; once checked, the hash takes no more.
 TEST_F(CryptoTest, DataInPiecesThenTheHashIsFinished) {
   HCRYPTKEY key = Import(kTestKeyA, sizeof kTestKeyA);
-  std::string data = Fixture("message.txt"), signature = Fixture("message.sig");
+  std::string data = SignedFixture("message.txt"), signature = SignedFixture("message.sig");
   std::reverse(signature.begin(), signature.end());
   HCRYPTHASH hash = 0;
   ASSERT_TRUE(CryptCreateHash(prov_, CALG_SHA_256, 0, 0, &hash));
