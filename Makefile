@@ -9,9 +9,9 @@ MAKEFLAGS += --jobs=$(JOBS)
 endif
 MAKEFLAGS += --no-print-directory
 
-## PROVIDER=PATH  the provider file every preset is configured with (default provider/kestrune.cmake)
-PROVIDER ?= provider/kestrune.cmake
-PROVIDER_FILE := $(abspath $(PROVIDER))
+## PROVIDER=PATH  the provider file every preset is configured with (default: the one cmake/ProviderFile.cmake names)
+PROVIDER ?=
+PROVIDER_FILE := $(if $(PROVIDER),$(abspath $(PROVIDER)))
 ## FUZZ_SECONDS=N seconds each fuzz target runs (default 60)
 FUZZ_SECONDS ?= 60
 ## HOURS=N FUZZ_JOBS=N  make fuzz-long: hours (fractions allowed, default 1), fuzzing processes (default: the cores)
@@ -31,7 +31,7 @@ SIGNED_PRESETS := host-signed win32-signed
 SIGNED_BUILDS := $(SIGNED_PRESETS:%=build-%)
 RESULTS := $(PRESETS:%=build/%/test-results) $(SIGNED_PRESETS:%=build/%/test-results) build/sign-check/test-results
 
-.PHONY: help deps build $(BUILDS) $(SIGNED_BUILDS) wine-prefix test fuzz fuzz-long demo bench dist clean
+.PHONY: help deps build $(BUILDS) $(SIGNED_BUILDS) wine-prefix test fuzz fuzz-long demo bench dist format clean
 
 ## make help        this list
 help:
@@ -103,6 +103,10 @@ bench: build-host build-win32 build-win32-signed
 dist: build-win32
 	@SIGN_CERT="$(if $(SIGN_CERT),$(abspath $(SIGN_CERT)))" SIGN_KEY="$(if $(SIGN_KEY),$(abspath $(SIGN_KEY)))" \
 	  bash scripts/dist.sh dist
+
+## make format      the house style (.clang-format) on the files scripts/formatted-files names
+format: deps
+	@bash scripts/format.sh
 
 ## make clean       remove build/ and dist/
 clean:

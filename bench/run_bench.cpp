@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "bench_files.h"
+#include "bench/bench_files.h"
 #include "config/run.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
-#include "support/sample_machine.h"
+#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace {

@@ -1,9 +1,9 @@
 # krnh_small_dll(<target>): a Win32 DLL linked without the mingw start-up objects, with
-# the module's own entry point (platform/dll_entry_win32.cpp), for a browser that loads
+# the module's own entry point (platform/dll_main_win32.cpp), for a browser that loads
 # it as a GUI-subsystem image for Windows 4.0. Test programs keep the normal runtime.
 function(krnh_small_dll target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/dll_entry_win32.cpp)
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dll_entry_win32.cpp TARGET_DIRECTORY ${target}
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/dll_main_win32.cpp)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dll_main_win32.cpp TARGET_DIRECTORY ${target}
     PROPERTIES COMPILE_OPTIONS "${KRNH_MODULE_COMPILE_OPTIONS}")
   target_link_options(${target} PRIVATE
     -nostartfiles -Wl,--entry,_KrnhDllEntry@12

@@ -2,7 +2,8 @@
 # files need from it. Included by Provider.cmake; also runs alone, which is how its
 # checks are tested:  cmake -DKRNH_PROVIDER_FILE=PATH -P cmake/ProviderFile.cmake
 get_filename_component(_krnh_top "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-if(NOT DEFINED KRNH_PROVIDER_FILE)
+# The default provider file, named here only; an empty KRNH_PROVIDER_FILE means it.
+if(NOT KRNH_PROVIDER_FILE)
   set(KRNH_PROVIDER_FILE "${_krnh_top}/provider/kestrune.cmake")
 endif()
 get_filename_component(_krnh_provider_file "${KRNH_PROVIDER_FILE}" ABSOLUTE BASE_DIR "${_krnh_top}")

@@ -12,7 +12,14 @@ struct BookmarkState {
   CString currentFolder;
   bool listPending = true;
   bool duplicateFound = false;
+  // Folders begun and not yet ended, and for the innermost kMaxOpenFolders of them whether
+  // this run wrote the header (bit n for depth n): only those get an end.
+  int openFolders = 0;
+  unsigned headersWritten = 0;
 };
+
+// Deeper folders write neither header nor end, so their bookmarks join the folder around them.
+const int kMaxOpenFolders = 32;
 
 void LoadExistingBookmarks(BookmarkState& state);
 void AddBookmarkFolder(BookmarkState& state, const char* value);
@@ -22,6 +29,9 @@ void FinishBookmarks(BookmarkState& state);
 
 // A "FOLDER=" value as its directory and header name it: the first "/" taken out.
 CString JoinedFolderName(const char* value);
+// What a folder's header holds wherever the browser saved it, with attributes in its
+// "<H3 ...>" or without, and no bookmark title does: ">" name "</H3>".
+CString FolderHeaderText(const char* joinedName);
 // A "BOOK=" value as AddBookmark takes it: the URL before the first comma, the name from
 // the second character after it. False without a comma (the line adds nothing).
 bool SplitBookmark(const char* value, CString& url, CString& name);
@@ -37,3 +47,6 @@ bool IsPlainShortcutName(const char* name);
 // ("Kestrune Inc." is "Kestrune Inc"). Paths below it are built with this name, since
 // Windows drops only one dot, and no blank, from a folder in the middle of a path.
 CString FolderDirectoryName(const char* name);
+// Whether the shortcut of a bookmark named name, in a folder (may be empty), fits the
+// run's path buffer under this Favorites folder; the run makes no shortcut that does not.
+bool ShortcutPathFits(const char* favorites, const char* folder, const char* name);

@@ -20,12 +20,21 @@ enum ConfigKeyId {
   kConfigKeyCount
 };
 
+class CString;
+struct ConfigSettings;
+
 struct ConfigKey {
   const char* text;
   int length;
+  // What follows the key in a line is a secret, to the line's end, whichever key decides
+  // the line.
+  bool secret;
 };
 
 extern const ConfigKey kConfigKeys[kConfigKeyCount];
+// The ConfigSettings field each key's value goes to; null for the bookmark keys, which
+// are applied as they come.
+extern CString ConfigSettings::* const kConfigKeyFields[kConfigKeyCount];
 
 // The key that decides a line: the first of the table found anywhere in it (case-sensitive),
 // or -1. *at receives where it stands.

@@ -1,9 +1,10 @@
 #include "config/host_ini.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "config/provider_settings.h"
-#include "config/settings.h"
+#include "config/provider_values.h"
+#include "config/config_settings.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const int kWindowsDirSize = 300;
 
 void ReadHostValue(const char* key, const char* hostIniPath, char (&value)[kHostValueBufferSize]) {
   value[0] = '\0';
-  GetPrivateProfileStringA(KRNH_HOST_SECTION, key, "", value, kHostValueLimit, hostIniPath);
+  GetPrivateProfileStringA(kHostSection, key, "", value, kHostValueLimit, hostIniPath);
 }
 
 void WriteHostValue(const char* key, const char* value, const char* hostIniPath) {
@@ -23,7 +24,7 @@ void WriteHostValue(const char* key, const char* value, const char* hostIniPath)
   CString text(value);
   int end = 0;
   while (end < text.GetLength() && text[end] != '\r' && text[end] != '\n') ++end;
-  WritePrivateProfileStringA(KRNH_HOST_SECTION, key, text.Left(end), hostIniPath);
+  WritePrivateProfileStringA(kHostSection, key, text.Left(end), hostIniPath);
 }
 
 // What the profile functions trim from either end of a value. Windows trims blanks; Wine
@@ -74,19 +75,46 @@ CString MakeHostIniPath(const char* hostDir) {
   // The host software reads the file inside its directory; a directory written without its
   // final backslash would otherwise give "C:\Hosthostcfg.ini" beside it.
   if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\') path += '\\';
-  path += KRNH_HOST_INI_NAME;
+  path += kHostIniName;
   return path;
 }
 
-void WriteHostIniRecord(const ConfigSettings& settings, const char* hostIniPath, AccountFields& fields) {
-  WriteHostIniRecordAt(settings, hostIniPath, fields, time(nullptr));
+namespace {
+
+// The record's account keys in the order they are written, each with the field that holds
+// it and the file's value it comes from.
+struct RecordKey {
+  const char* key;
+  size_t offset;
+  size_t size;
+  CString ConfigSettings::*value;
+};
+const RecordKey kRecordKeys[] = {
+    {"DNS1", offsetof(AccountFields, primaryDns), sizeof(AccountFields::primaryDns), &ConfigSettings::primaryDns},
+    {"DNS2", offsetof(AccountFields, secondaryDns), sizeof(AccountFields::secondaryDns), &ConfigSettings::secondaryDns},
+    {"DOMAIN", offsetof(AccountFields, domain), sizeof(AccountFields::domain), &ConfigSettings::mailDomain},
+    {"POP3", offsetof(AccountFields, pop3Server), sizeof(AccountFields::pop3Server), &ConfigSettings::pop3Server},
+    {"SMTP", offsetof(AccountFields, smtpServer), sizeof(AccountFields::smtpServer), &ConfigSettings::smtpServer},
+    {"NNTP", offsetof(AccountFields, nntpServer), sizeof(AccountFields::nntpServer), &ConfigSettings::nntpServer},
+    {"HOMEPAGE", offsetof(AccountFields, homePage), sizeof(AccountFields::homePage), &ConfigSettings::homePage},
+    {"REGUSERID", offsetof(AccountFields, userId), sizeof(AccountFields::userId), &ConfigSettings::loginName},
+};
+
+// A null path would make the profile functions use win.ini.
+const char* RecordPath(const char* hostIniPath) {
+  return hostIniPath && *hostIniPath ? hostIniPath : kHostIniName;
 }
 
-void WriteHostIniRecordAt(const ConfigSettings& settings, const char* hostIniPath, AccountFields& fields,
-                          time_t now) {
+}  // namespace
+
+AccountFields ReadAccountFields(const ConfigSettings& settings, const char* hostIniPath) {
+  return ReadAccountFieldsAt(settings, hostIniPath, time(nullptr));
+}
+
+AccountFields ReadAccountFieldsAt(const ConfigSettings& settings, const char* hostIniPath, time_t now) {
+  AccountFields fields;
   memset(&fields, 0, sizeof fields);
-  // A null path would make the profile functions use win.ini.
-  if (!hostIniPath || !*hostIniPath) hostIniPath = KRNH_HOST_INI_NAME;
+  hostIniPath = RecordPath(hostIniPath);
 
   char value[kHostValueBufferSize];
   ReadHostValue("FINDPOPAREACODE", hostIniPath, value);
@@ -104,32 +132,18 @@ void WriteHostIniRecordAt(const ConfigSettings& settings, const char* hostIniPat
 
   CopyField(fields.userName, settings.loginName);
   CopyField(fields.password, settings.password);
-
-  WriteHostValue("REGISTERED", settings.pop3Given ? "FULL" : "YES", hostIniPath);
-
-  // The account keys, in this order: each value copied into its field (cut to it) and
-  // written as the field holds it.
-  const struct {
-    const char* key;
-    char* field;
-    size_t size;
-    const char* value;
-  } record[] = {
-      {"DNS1", fields.primaryDns, sizeof fields.primaryDns, settings.primaryDns},
-      {"DNS2", fields.secondaryDns, sizeof fields.secondaryDns, settings.secondaryDns},
-      {"DOMAIN", fields.domain, sizeof fields.domain, settings.mailDomain},
-      {"POP3", fields.pop3Server, sizeof fields.pop3Server, settings.pop3Server},
-      {"SMTP", fields.smtpServer, sizeof fields.smtpServer, settings.smtpServer},
-      {"NNTP", fields.nntpServer, sizeof fields.nntpServer, settings.nntpServer},
-      {"HOMEPAGE", fields.homePage, sizeof fields.homePage, settings.homePage},
-      {"REGUSERID", fields.userId, sizeof fields.userId, settings.loginName},
-  };
-  for (const auto& r : record) {
-    CopyField(r.field, r.size, r.value);
-    WriteHostValue(r.key, r.field, hostIniPath);
-  }
-
+  // Each account value is cut to its field, and written as the field holds it.
+  for (const RecordKey& r : kRecordKeys)
+    CopyField(reinterpret_cast<char*>(&fields) + r.offset, r.size, settings.*r.value);
   ScramblePasswordAt(fields.password, fields.scrambledPassword, now);
+  return fields;
+}
+
+void WriteHostIniRecord(const ConfigSettings& settings, const AccountFields& fields, const char* hostIniPath) {
+  hostIniPath = RecordPath(hostIniPath);
+  WriteHostValue("REGISTERED", settings.pop3Given ? "FULL" : "YES", hostIniPath);
+  for (const RecordKey& r : kRecordKeys)
+    WriteHostValue(r.key, reinterpret_cast<const char*>(&fields) + r.offset, hostIniPath);
   WriteHostValue("ENCRYPT_REGPASSWORD", fields.scrambledPassword, hostIniPath);
 }
 

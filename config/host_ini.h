@@ -3,13 +3,14 @@
 
 #include <ctime>
 
+#include "dialup/account_fields.h"
 #include "platform/framework/string.h"
 #include "platform/win32.h"
 
 struct ConfigSettings;
 
-#define KRNH_HOST_SECTION "User Information"
-#define KRNH_HOST_INI_NAME "hostcfg.ini"
+const char kHostSection[] = "User Information";
+const char kHostIniName[] = "hostcfg.ini";
 
 // A profile read given a limit of n keeps at most n - 1 characters.
 // The host-software directory: at most 299 characters.
@@ -19,22 +20,6 @@ const int kHostDirSize = 300;
 const int kHostValueLimit = 299;
 const int kHostValueBufferSize = 500;
 
-struct AccountFields {
-  char userName[80];
-  char password[80];
-  char areaCode[80];
-  char localNumber[80];
-  char primaryDns[40];
-  char secondaryDns[40];
-  char domain[120];
-  char pop3Server[120];
-  char smtpServer[120];
-  char nntpServer[120];
-  char homePage[500];
-  char userId[100];
-  // One more than the password field: a 79-character password scrambles to 80 characters.
-  char scrambledPassword[81];
-};
 
 // The host-software directory, as the key "KRNHostDir" of the provider's section of win.ini
 // names it; empty when win.ini names none. The browser's App Paths key is the gate: when it
@@ -44,10 +29,13 @@ bool FindHostDirectory(char (&hostDir)[kHostDirSize]);
 // The host INI file in a host-software directory; the bare name (the Windows directory)
 // when there is none.
 CString MakeHostIniPath(const char* hostDir);
-void WriteHostIniRecord(const ConfigSettings& settings, const char* hostIniPath, AccountFields& fields);
-// The same, scrambling the password as at the given time.
-void WriteHostIniRecordAt(const ConfigSettings& settings, const char* hostIniPath, AccountFields& fields,
-                          time_t now);
+// The run's account fields: the access number read from the host INI record, the file's
+// account values cut to their fields, the password scrambled (as at the given time).
+AccountFields ReadAccountFields(const ConfigSettings& settings, const char* hostIniPath);
+AccountFields ReadAccountFieldsAt(const ConfigSettings& settings, const char* hostIniPath, time_t now);
+// Writes the account into the host INI record: "REGISTERED" ("FULL" when the file had a
+// "POP3=" line, else "YES"), then the account keys from the fields.
+void WriteHostIniRecord(const ConfigSettings& settings, const AccountFields& fields, const char* hostIniPath);
 // Writes the scrambled form of password into out (at least strlen(password) + 2 bytes);
 // returns its length. The form always reads back unchanged from a profile file; a
 // password that has no such form gives the empty text and 0.

@@ -10,22 +10,9 @@ namespace {
 // (config_keys.h), so a password holding "MODE=" is a mode line.
 void ApplyLine(int key, const CString& value, ConfigSettings& settings, BookmarkState& bookmarks) {
   settings.anyLineApplied = true;
+  if (CString ConfigSettings::*field = kConfigKeyFields[key]) settings.*field = value;
   switch (key) {
-    case kKeyMode: settings.configMode = value; break;
-    case kKeyName:
-    case kKeyLogin: settings.loginName = value; break;
-    case kKeyPassword: settings.password = value; break;
-    case kKeyPrimary: settings.primaryDns = value; break;
-    case kKeySecondary: settings.secondaryDns = value; break;
-    case kKeyHome: settings.homePage = value; break;
-    case kKeyDomain: settings.mailDomain = value; break;
-    case kKeySmtp: settings.smtpServer = value; break;
-    case kKeyPop3:
-      settings.pop3Server = value;
-      settings.pop3Given = true;
-      break;
-    case kKeyNntp: settings.nntpServer = value; break;
-    case kKeyNextUrl: settings.nextUrl = value; break;
+    case kKeyPop3: settings.pop3Given = true; break;
     case kKeyFolder: AddBookmarkFolder(bookmarks, value); break;
     case kKeyBook: AddBookmark(bookmarks, value); break;
     case kKeyBookEnd: EndBookmarkFolder(bookmarks); break;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "config/settings.h"
+#include "config/config_settings.h"
 
 struct BookmarkState;
 

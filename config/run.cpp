@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "config/bookmarks.h"
-#include "config/browser_settings.h"
+#include "config/browser_mail.h"
 #include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
 #include "platform/win32.h"
@@ -19,7 +19,7 @@ const char kModeAddUser[] = "Add User";
 namespace {
 
 void WriteUserChoice(const char* hostIniPath, const char* choice) {
-  WritePrivateProfileStringA(KRNH_HOST_SECTION, "USERCHOICE", choice, hostIniPath);
+  WritePrivateProfileStringA(kHostSection, "USERCHOICE", choice, hostIniPath);
 }
 
 // The account steps run when the record's "REGISTERED" reads "NO" or "YES" (no account
@@ -30,7 +30,7 @@ void WriteUserChoice(const char* hostIniPath, const char* choice) {
 __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const ConfigSettings& settings) {
   char registered[kHostValueLimit];
   registered[0] = '\0';
-  GetPrivateProfileStringA(KRNH_HOST_SECTION, "REGISTERED", "", registered, sizeof registered, hostIniPath);
+  GetPrivateProfileStringA(kHostSection, "REGISTERED", "", registered, sizeof registered, hostIniPath);
   return strcmp(registered, "NO") == 0 || strcmp(registered, "YES") == 0 || !settings.pop3Given;
 }
 
@@ -65,10 +65,9 @@ void ApplyAutoConfigFile(NPP instance, const char* path, FILE* opened) {
   }
 
   if (AccountWanted(hostIniPath, settings)) {
-    AccountFields fields;
-    WriteHostIniRecord(settings, hostIniPath, fields);
-    CreateDialUpEntry(ProviderDialUpEntry, fields.userName, fields.password, fields.areaCode, fields.localNumber,
-                      fields.primaryDns, fields.secondaryDns);
+    const AccountFields fields = ReadAccountFields(settings, hostIniPath);
+    WriteHostIniRecord(settings, fields, hostIniPath);
+    CreateDialUpEntry(ProviderDialUpEntry, fields);
     WriteBrowserSettings(settings);
     if (!settings.pop3Server.IsEmpty()) WriteMailNewsSettings(settings, fields.password);
   }

@@ -1,4 +1,5 @@
-// The configuration run: one delivered file turned into changes on the machine.
+// config/: the configuration run, one delivered file turned into changes on the machine,
+// and the steps it applies (parser, bookmarks, host INI record, browser and mail).
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "dialup/autodial.h"
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "platform/win32.h"
 #include "registry/registry.h"
 

@@ -3,13 +3,16 @@
 // order; without it, the sample sign-up file's bookmark lines are. The bookmark file must
 // end as the old bytes plus exactly what the bookmark rules append, every new file must
 // be a shortcut inside Favorites holding one of the file's URLs, and nothing else changes.
+// Every folder header appended gets exactly one end, and a second run appends nothing
+// (when the old bytes let a reader see what was appended).
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
 
 #include "config/bookmarks.h"
-#include "fuzz_machine.h"
-#include "support/sample_machine.h"
+#include "fuzz/fuzz_machine.h"
+#include "harness/sample_machine.h"
 
 using fuzzmachine::Check;
 
@@ -38,22 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const hardening::Snapshot before = fuzzmachine::FilesBelow(sample.favorites);
   fuzzmachine::Start();
 
-  BookmarkState state;
-  LoadExistingBookmarks(state);
   std::set<std::string> urls;
-  for (const auto& line : lines) {
-    switch (line.first) {
-      case 12: AddBookmarkFolder(state, line.second.c_str()); break;
-      case 13: {
-        AddBookmark(state, line.second.c_str());
-        size_t comma = line.second.find(',');
-        if (comma != std::string::npos) urls.insert(line.second.substr(0, comma));
-        break;
+  const auto run = [&] {
+    BookmarkState state;
+    LoadExistingBookmarks(state);
+    for (const auto& line : lines) {
+      switch (line.first) {
+        case 12: AddBookmarkFolder(state, line.second.c_str()); break;
+        case 13: {
+          AddBookmark(state, line.second.c_str());
+          size_t comma = line.second.find(',');
+          if (comma != std::string::npos) urls.insert(line.second.substr(0, comma));
+          break;
+        }
+        case 14: EndBookmarkFolder(state); break;
       }
-      case 14: EndBookmarkFolder(state); break;
     }
-  }
-  FinishBookmarks(state);
+    FinishBookmarks(state);
+  };
+  run();
 
   std::string after;
   fuzzmachine::GetFile(sample.bookmarkFile, &after);
@@ -62,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "bookmark file holds \"" + hardening::Printable(after, 2000) + "\", expected \"" +
             hardening::Printable(expected, 2000) + "\"",
         input);
+
+  // The headers and ends written pair up.
+  Check(hardening::FolderBlocksBalanced(after.substr(std::min(existing.size(), after.size()))),
+        "the folder headers and ends appended do not pair up", input);
 
   // Whatever appeared in Favorites is a folder or a shortcut to one of the file's URLs.
   const hardening::Snapshot now = fuzzmachine::FilesBelow(sample.favorites);
@@ -79,6 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& url : urls)
       if (url.find('\r') == std::string::npos && bytes == "[InternetShortcut]\r\nURL=" + url + "\r\n") known = true;
     Check(known, "shortcut " + change + " holds \"" + hardening::Printable(bytes) + "\"", input);
+  }
+  // A Ctrl-Z or a NUL in the old bytes hides what is appended after it from the next read.
+  if (existing.find_first_of(std::string("\0\x1a", 2)) == std::string::npos) {
+    run();
+    std::string again;
+    fuzzmachine::GetFile(sample.bookmarkFile, &again);
+    Check(again == after,
+          "a second run appended \"" + hardening::Printable(again.substr(std::min(after.size(), again.size())), 2000) +
+              "\"",
+          input);
   }
   fuzzmachine::CheckMachine(input);
   return 0;

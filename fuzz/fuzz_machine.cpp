@@ -1,4 +1,4 @@
-#include "fuzz_machine.h"
+#include "fuzz/fuzz_machine.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "support/hardening_host.h"
-#include "support/sample_machine.h"
+#include "harness/hardening_host.h"
+#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;

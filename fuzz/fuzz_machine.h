@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "support/hardening.h"
+#include "harness/hardening.h"
 
 namespace fuzzmachine {
 

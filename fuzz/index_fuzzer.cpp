@@ -4,13 +4,14 @@
 // gives a line without one (as the reader leaves a line the memory could not hold).
 // Besides the input's names, each line's middle and every join of two lines (a line's
 // last characters with the next one's first) are searched for; every answer must be the
-// plain search's.
+// plain search's. Every name is also searched as a folder's header.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "config/bookmark_index.h"
-#include "fuzz_machine.h"
+#include "config/bookmarks.h"
+#include "fuzz/fuzz_machine.h"
 
 using fuzzmachine::Check;
 
@@ -56,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+
+  const size_t plainNames = names.size();
+  for (size_t i = 0; i < plainNames; ++i) names.push_back(FolderHeaderText(names[i].c_str()).c_str());
 
   BookmarkIndex index;
   for (const std::string& name : names) {

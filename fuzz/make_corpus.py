@@ -78,6 +78,9 @@ bookmark_files = {
     "ctrl-z-end": BOOKMARKS + b"\x1a",
     "no-final-newline": b"<DL><p>\n    <DT><A HREF=\"http://a/\">A</A>",
     # The sample folder's joined name in a title, and a NUL inside a line.
+    # A saved file's headers, with attributes, and a folder name only in a title.
+    "saved-headers": BOOKMARKS + b"<DT><H3 ADD_DATE=\"915148800\">KestruneNetwork</H3>\r\n<DL><p>\r\n"
+                     b"    <DT><A HREF=\"http://k/\">Kestrune Home</A>\r\n</DL><p>\r\n",
     "joined-name-in-title": BOOKMARKS + b"    <DT><A HREF=\"http://k/\">KestruneNetwork Home</A>\r\n",
     "nul-in-line": BOOKMARKS + b"    <DT><A HREF=\"http://k/\">Kestrune Home</A>\0Kestrune Support\r\n",
     # The sample folder's name at the end of long lines, one of them unfinished.
@@ -114,6 +117,11 @@ index_seeds = {
     "repeats-and-cr": b"same\nsame\nsa\rme\r\n\xff" + N.join([b"same", b"a\rm", b"me\r", b"sane"]),
     "high-bytes": b"Caf\xe9 \xfe\xfd\n\xff" + N.join([b"\xe9 \xfe", b"\xe9 \xfd"]),
     "near-misses": b"site 1000\nsite 0001\nsite 10\n\xff" + N.join([b"site 10001", b"site 100", b"site 1001"]),
+    # Folder headers as the run writes them and as the browser saves them; names searched
+    # as headers too, so these find some and miss others.
+    "headers": b"<DT><H3>Kestrune</H3><DL><P>\n<DT><H3 ADD_DATE=\"915148800\">KestLinks</H3>\n"
+               b"<DT><H3>Old Home</H3>\n    <DT><A HREF=\"http://h/\">Home</A>\n<DT><H3></H3>\n\xff" +
+               N.join([b"Kestrune", b"KestLinks", b"Home", b"Old Home", b"Links", b""]),
     "lines-1k-5k-20k": b"\n".join(filler(n, n) for n in (KB, 5 * KB, 20 * KB)) + N + filler(300, 9) + b"\xff" +
                        N.join([filler(KB, KB)[-40:] + filler(5 * KB, 5 * KB)[:40], filler(20 * KB, 20 * KB)[9000:9400]]),
 }

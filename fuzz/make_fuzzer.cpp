@@ -12,11 +12,11 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "fuzz_machine.h"
-#include "krnh/fields.h"
-#include "krnh/make.h"
-#include "support/cp1252.h"
-#include "support/sample_machine.h"
+#include "fuzz/fuzz_machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/make.h"
+#include "report/cp1252.h"
+#include "harness/sample_machine.h"
 
 using fuzzmachine::Check;
 

@@ -6,8 +6,8 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "fuzz_machine.h"
-#include "support/sample_machine.h"
+#include "fuzz/fuzz_machine.h"
+#include "harness/sample_machine.h"
 
 using fuzzmachine::Check;
 

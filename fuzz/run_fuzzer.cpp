@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
-#include "fuzz_machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
+#include "fuzz/fuzz_machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 using fuzzmachine::Check;

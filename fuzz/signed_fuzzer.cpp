@@ -50,9 +50,9 @@ SignatureVerdict Model(const std::string& in) {
   unsigned char signature[256];
   for (size_t i = 0; i < 256; ++i) signature[i] = (unsigned char)std::stoi(hex.substr(2 * i, 2), nullptr, 16);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  const bool good = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, TestKey()) == 1 &&
-                    EVP_DigestVerify(ctx, signature, sizeof signature, (const unsigned char*)in.data(),
-                                     lastSignature) == 1;
+  const bool good =
+      EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, TestKey()) == 1 &&
+      EVP_DigestVerify(ctx, signature, sizeof signature, (const unsigned char*)in.data(), lastSignature) == 1;
   EVP_MD_CTX_free(ctx);
   return good ? kSignatureGood : kSignatureWrong;
 }

@@ -32,6 +32,12 @@ inline char FoldCase(char ch) {
   }
 }
 
+// A text with every letter folded so, for names compared without regard to case.
+inline std::string Lower(std::string text) {
+  for (char& c : text) c = FoldCase(c);
+  return text;
+}
+
 // The code page's byte for a code point; false when it has none.
 inline bool ByteOf(unsigned cp, unsigned char* out) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
@@ -58,6 +64,13 @@ inline void AppendUtf8(unsigned cp, std::string& out) {
     out += (char)(0x80 | ((cp >> 6) & 0x3F));
     out += (char)(0x80 | (cp & 0x3F));
   }
+}
+
+// The UTF-8 text of code page 1252 bytes.
+inline std::string Utf8Of(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) AppendUtf8(CodePoint(c), out);
+  return out;
 }
 
 // The UTF-8 sequence at text[i]: its length, and its code point in *cp. 0 when the bytes

@@ -1,5 +1,6 @@
-// The Win32 subset the module and its tests use. On Windows it is the system's own;
-// on the host the same names are declared here and provided by winsim.
+// platform/: what the module stands on, the same on both targets. This is the Win32 subset
+// the module and its tests use: on Windows the system's own; on the host the same names
+// are declared here (win32_host.h) and provided by winsim.
 #pragma once
 
 #ifdef _WIN32

@@ -1,6 +1,6 @@
 #include "plugin/origin.h"
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // A delivered file through the provider's signature check, when the build has a key.
 #pragma once
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "platform/win32.h"
 
 // The boxes a file the check refuses gets, one of them.
 #define KRNH_UNSIGNED_FILE_MESSAGE "This sign-up file is not signed by the provider. It was not applied."
-#define KRNH_NO_SIGNATURE_CHECK_MESSAGE                                                                     \
+#define KRNH_NO_SIGNATURE_CHECK_MESSAGE                                                                    \
   "This version of Windows cannot check the provider's signature on sign-up files (that needs Windows XP " \
   "SP3 or later). The file was not applied."
 

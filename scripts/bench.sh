@@ -54,7 +54,8 @@ bench_wine() {
   export WINEPREFIX=$top/build/bench-prefix
   bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
   local repeats=${KRNH_BENCH_REPEATS:-5} url=${KRNH_BENCH_URL:-} out
-  local windll="Z:${dll//\//\\}"
+  local windll
+  windll=$(winpath "$dll")
   out=$(mktemp)
   echo "== Wine: NPP_StreamAsFile through NPKRNH.DLL against the I/O floor (median of $repeats)"
   (
@@ -121,7 +122,8 @@ for mode in $modes; do
   esac
 done
 status=0
-dll_report "$dll" NPKRNH.DLL 24576 || status=1
+dll_report "$dll" NPKRNH.DLL "$(cat "$top/scripts/dll-budget")" || status=1
 # The signature check and the key: CryptoAPI's imports, the check's code, the key's blob.
-dll_report "$signed_dll" "NPKRNH.DLL with a signing key (examples/quillfen.cmake, 3072 bits)" 25600 || status=1
+dll_report "$signed_dll" "NPKRNH.DLL with a signing key (examples/quillfen.cmake, 3072 bits)" \
+  "$(cat "$top/scripts/dll-budget-signed")" || status=1
 exit $status

@@ -31,7 +31,6 @@ bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
 # The module deletes the file it is given, as it does a browser's download: it gets a copy.
 drop=$WINEPREFIX/drive_c/krnh-demo
 mkdir -p "$drop"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 version=$("$krnh" --version | sed -n 's/^krnh //p')
 provider=$("$krnh" --version | sed -n 's/^ *KRNH_PROVIDER_NAME *//p')
 provider_file=$("$krnh" --version | sed -n 's/^provider file //p')

@@ -7,6 +7,7 @@
 # exit 1 when one failed. Needs the win32 build and the tests' Wine prefix.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/wine-env.sh"
 build=${KRNH_WIN32_BUILD:-$top/build/win32}
 work=$top/build/sign-check
 rm -rf "$work"
@@ -58,7 +59,7 @@ signed_krnh_runs() {
 # with the packaged DLL in place of the built one and its results kept apart.
 signed_dll_passes_e2e() {
   (cd "$build" && ctest --show-only=json-v1 -R '^e2e_tests$') >"$work/e2e_test.json" &&
-    python3 - "$work/e2e_test.json" "Z:$(package_dir)/NPKRNH.DLL" "Z:$work/test-results/e2e_tests_signed_dll.xml" <<'PY'
+    python3 - "$work/e2e_test.json" "$(winpath "$(package_dir)/NPKRNH.DLL")" "$(winpath "$work/test-results/e2e_tests_signed_dll.xml")" <<'PY'
 import json, os, subprocess, sys
 listing, dll, result = sys.argv[1:4]
 test = json.load(open(listing))["tests"][0]

@@ -15,5 +15,7 @@ LC_ALL="C.UTF-8"
 KRNH_WINEPREFIX="build/wineprefix"
 
 export WINEARCH WINEDEBUG WINEDLLOVERRIDES LC_ALL
+# A path of this machine as a program under Wine names it: on drive Z:, with backslashes.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
 WINEPREFIX="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/$KRNH_WINEPREFIX"
 export WINEPREFIX

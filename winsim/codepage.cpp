@@ -24,11 +24,7 @@ char UpperOf(char ch) {
   }
 }
 
-std::string Lower(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = Fold(c);
-  return out;
-}
+std::string Lower(const std::string& s) { return codepage1252::Lower(s); }
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -37,11 +33,7 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string AnsiToUtf8(const std::string& ansi) {
-  std::string out;
-  for (unsigned char c : ansi) codepage1252::AppendUtf8(CodePoint(c), out);
-  return out;
-}
+std::string AnsiToUtf8(const std::string& ansi) { return codepage1252::Utf8Of(ansi); }
 
 bool Utf8ToAnsi(const std::string& utf8, std::string* ansi) {
   ansi->clear();

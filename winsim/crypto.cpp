@@ -198,8 +198,8 @@ BOOL WINAPI CryptDestroyHash(HCRYPTHASH hHash) {
   return TRUE;
 }
 
-BOOL WINAPI CryptVerifySignatureA(HCRYPTHASH hHash, const BYTE* pbSignature, DWORD dwSigLen, HCRYPTKEY hPubKey,
-                                  LPCSTR, DWORD dwFlags) {
+BOOL WINAPI CryptVerifySignatureA(HCRYPTHASH hHash, const BYTE* pbSignature, DWORD dwSigLen, HCRYPTKEY hPubKey, LPCSTR,
+                                  DWORD dwFlags) {
   Hash* hash = Find(hHash, &Provider::hashes);
   if (!hash) return Fail(NTE_BAD_HASH);
   Key* key = Find(hPubKey, &Provider::keys);

@@ -185,16 +185,6 @@ bool detail::IsNulDevice(const char* path) {
 
 std::string HostPath(const char* windowsPath) { return detail::MapPath(windowsPath, nullptr); }
 
-std::string HostPath(const char* windowsPath, DWORD* error) { return detail::MapPath(windowsPath, error); }
-
-bool FullWindowsPath(const char* windowsPath, std::string* full) { return detail::FullWindowsPath(windowsPath, full); }
-
-bool IsNulDevice(const char* windowsPath) { return detail::IsNulDevice(windowsPath); }
-
-bool CountCall(const char* name) { return detail::Fails(name); }
-
-bool CountStreamCall(const char* name, const char* windowsPath) { return detail::StreamFails(name, windowsPath); }
-
 namespace {
 
 std::set<std::string> g_held;  // host paths of the files held open against removal
@@ -214,7 +204,7 @@ bool HoldFile(const char* windowsPath, bool hold) {
   return true;
 }
 
-bool IsHeld(const std::string& hostPath) { return g_held.count(hostPath) > 0; }
+bool detail::IsHeld(const std::string& hostPath) { return g_held.count(hostPath) > 0; }
 
 }  // namespace winsim
 
@@ -265,7 +255,7 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   std::string host;
   struct stat st;
   if (!Reach("DeleteFileA", lpFileName, &host) || !StatExisting(host, &st)) return FALSE;
-  if (winsim::IsHeld(host)) {
+  if (winsim::detail::IsHeld(host)) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }

@@ -42,6 +42,8 @@ std::string MapPath(const char* windowsPath, DWORD* error);
 // True when the path names the null device: "NUL", with any extension, in a folder that
 // exists. Windows opens it and what is written to it goes nowhere.
 bool IsNulDevice(const char* path);
+// Whether the file at this host path is held open against removal (HoldFile).
+bool IsHeld(const std::string& hostPath);
 // The Win32 attributes of what a host path holds.
 DWORD AttributesOf(const struct stat& st);
 

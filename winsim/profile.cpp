@@ -15,7 +15,7 @@ namespace {
 
 // Section and key names compare without case in ASCII only, as Wine compares them: "CAF\xC9"
 // is not "Caf\xE9" here, though it is in the registry and the file system.
-bool SameName(const std::string& a, const std::string& b) {
+bool SameAsciiName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -175,7 +175,7 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buf, DWORD size) {
   return at;
 }
 
-bool InSection(const std::string& name, const std::string& wanted) { return SameName(name, Trim(wanted)); }
+bool InSection(const std::string& name, const std::string& wanted) { return SameAsciiName(name, Trim(wanted)); }
 
 }  // namespace
 
@@ -210,7 +210,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     if (!inSection || l.kind != Line::kKey) continue;
     if (!lpKeyName) {
       keys.push_back(l.name);
-    } else if (SameName(l.name, wantedKey)) {
+    } else if (SameAsciiName(l.name, wantedKey)) {
       return CopyValue(l.value, lpReturnedString, nSize);
     }
   }
@@ -274,7 +274,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         continue;
       }
       if (!inSection) continue;
-      if (l.kind == Line::kKey && keyLine < 0 && SameName(l.name, key)) keyLine = (long)i;
+      if (l.kind == Line::kKey && keyLine < 0 && SameAsciiName(l.name, key)) keyLine = (long)i;
       // New keys go after the last line of the section, before any blank lines.
       if (inFirst && !Trim(l.raw).empty()) lastOfSection = (long)i;
     }

@@ -129,6 +129,13 @@ LONG Resolve(HKEY h, std::shared_ptr<RegKey>* key, REGSAM* access) {
   return ERROR_SUCCESS;
 }
 
+// A call's key: counted for the fault sweep first (a chosen failure is access denied),
+// then resolved.
+LONG Reach(const char* call, HKEY h, std::shared_ptr<RegKey>* key, REGSAM* access) {
+  if (Fails(call)) return ERROR_ACCESS_DENIED;
+  return Resolve(h, key, access);
+}
+
 HKEY NewHandle(const std::shared_ptr<RegKey>& key, REGSAM access) {
   uintptr_t value = g_nextHandle;
   g_nextHandle += 4;
@@ -411,10 +418,9 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
-  if (Fails("RegQueryValueExA")) return ERROR_ACCESS_DENIED;
   std::shared_ptr<RegKey> key;
   REGSAM access;
-  LONG rc = Resolve(hKey, &key, &access);
+  LONG rc = Reach("RegQueryValueExA", hKey, &key, &access);
   if (rc != ERROR_SUCCESS) return rc;
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -438,10 +444,9 @@ LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserve
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                               DWORD cbData) {
   (void)Reserved;
-  if (Fails("RegSetValueExA")) return ERROR_ACCESS_DENIED;
   std::shared_ptr<RegKey> key;
   REGSAM access;
-  LONG rc = Resolve(hKey, &key, &access);
+  LONG rc = Reach("RegSetValueExA", hKey, &key, &access);
   if (rc != ERROR_SUCCESS) return rc;
   if (!(access & KEY_SET_VALUE) || key->root == kPerformanceRoot || RefusesWrites(key.get()))
     return ERROR_ACCESS_DENIED;
@@ -455,10 +460,9 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWO
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  if (Fails("RegDeleteValueA")) return ERROR_ACCESS_DENIED;
   std::shared_ptr<RegKey> key;
   REGSAM access;
-  LONG rc = Resolve(hKey, &key, &access);
+  LONG rc = Reach("RegDeleteValueA", hKey, &key, &access);
   if (rc != ERROR_SUCCESS) return rc;
   if (!(access & KEY_SET_VALUE) || RefusesWrites(key.get())) return ERROR_ACCESS_DENIED;
   return DeleteValue(key.get(), lpValueName ? lpValueName : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
@@ -482,10 +486,9 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 }
 
 LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
-  if (Fails("RegDeleteTreeA")) return ERROR_ACCESS_DENIED;
   std::shared_ptr<RegKey> base;
   REGSAM access;
-  LONG rc = Resolve(hKey, &base, &access);
+  LONG rc = Reach("RegDeleteTreeA", hKey, &base, &access);
   if (rc != ERROR_SUCCESS) return rc;
   if (!lpSubKey) {
     // Everything below the key goes; the key itself stays.
@@ -511,10 +514,9 @@ LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
 LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                              LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   (void)lpReserved;
-  if (Fails("RegEnumKeyExA")) return ERROR_ACCESS_DENIED;
   std::shared_ptr<RegKey> key;
   REGSAM access;
-  LONG rc = Resolve(hKey, &key, &access);
+  LONG rc = Reach("RegEnumKeyExA", hKey, &key, &access);
   if (rc != ERROR_SUCCESS) return rc;
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
   if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
@@ -533,10 +535,9 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
 
 LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                              LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  if (Fails("RegEnumValueA")) return ERROR_ACCESS_DENIED;
   std::shared_ptr<RegKey> key;
   REGSAM access;
-  LONG rc = Resolve(hKey, &key, &access);
+  LONG rc = Reach("RegEnumValueA", hKey, &key, &access);
   if (rc != ERROR_SUCCESS) return rc;
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;

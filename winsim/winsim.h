@@ -1,5 +1,7 @@
-// winsim: the simulated Windows machine of the host target. Module code never includes
-// this header; tests and tools use it to set a machine up, make faults and look inside.
+// winsim: the simulated Windows machine of the host target. It implements the Win32
+// subset platform/win32_host.h declares and the stdio files of platform/files.h. Module
+// code never includes this header; tests and tools use it to set a machine up, make
+// faults and look inside.
 #pragma once
 
 #include <memory>
@@ -39,26 +41,6 @@ struct KeyChange {
   bool valuesChanged;
 };
 std::vector<KeyChange> ChangedKeys();
-
-// ---- The module's stdio files -----------------------------------------------------
-// What platform/files_host.cpp needs to open, make and remove files by Windows path on
-// this machine as the other simulated calls do.
-// The host path of a Windows path, or empty with the Win32 error (ERROR_PATH_NOT_FOUND,
-// ERROR_INVALID_NAME, ...) when it cannot be mapped.
-std::string HostPath(const char* windowsPath, DWORD* error);
-// The path made absolute and clean, as Windows sees it: "C:\A\B", drive letter upper-case,
-// no "." or ".." parts, no repeated or trailing separators. False when Windows refuses it.
-bool FullWindowsPath(const char* windowsPath, std::string* full);
-// True when the path names the null device ("NUL", any extension, in a folder that exists).
-bool IsNulDevice(const char* windowsPath);
-// Counts one call of a file operation made outside the simulated Win32 calls; true when
-// FailCall (below) has chosen this one to fail.
-bool CountCall(const char* name);
-// Counts one write or close of a stream opened for writing, of the file at this Windows
-// path; true when FailStreamCall (below) has chosen this one to fail.
-bool CountStreamCall(const char* name, const char* windowsPath);
-// Whether the file at this host path is held open against removal (HoldFile below).
-bool IsHeld(const std::string& hostPath);
 
 // ---- Files held open by another program ------------------------------------------
 // The file is held open by another program that shares reading and writing but not

@@ -4,7 +4,7 @@
 // and the milliseconds of each repeat.
 //
 //   krnh-bench-floor <lines> <bookmarks> <repeats>
-#include "wine_bench.h"
+#include "bench/wine/wine_bench.h"
 
 int main(int argc, char** argv) {
   krnhbench::Cell cell;

@@ -6,10 +6,10 @@
 //   krnh-bench-run <module.dll> <lines> <bookmarks> <repeats> [stream URL]
 #include <memory>
 
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/test_browser.h"
-#include "wine_bench.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/test_browser.h"
+#include "bench/wine/wine_bench.h"
 
 int main(int argc, char** argv) {
   const char usage[] = "krnh-bench-run <module.dll> <lines> <bookmarks> <repeats> [stream URL]";

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench_files.h"
-#include "support/sample_machine.h"
+#include "bench/bench_files.h"
+#include "harness/sample_machine.h"
 
 namespace krnhbench {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bookmark_fixture.h"
+#include "tests/bookmarks/bookmark_fixture.h"
 #include "winsim/winsim.h"
 
 namespace bmtest {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 namespace bmtest {
 
@@ -70,7 +70,7 @@ class BookmarkTest : public ::testing::Test {
   }
 
   // Feeds bookmark lines as the reader of the delivered file hands them on.
-  void Feed(std::initializer_list<std::string> lines) {
+  void Feed(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
       if (line.rfind("FOLDER=", 0) == 0)
         AddBookmarkFolder(state, line.c_str() + 7);
@@ -84,7 +84,7 @@ class BookmarkTest : public ::testing::Test {
   }
 
   // A whole run over these lines: load, feed, finish.
-  void Run(std::initializer_list<std::string> lines) {
+  void Run(const std::vector<std::string>& lines) {
     LoadExistingBookmarks(state);
     Feed(lines);
     FinishBookmarks(state);

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "config/provider_settings.h"
-#include "support/machine.h"
+#include "config/provider_values.h"
+#include "harness/machine.h"
 
 namespace configtest {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/host_ini.h"
-#include "config_machine.h"
+#include "tests/config/config_machine.h"
 #include "winsim/winsim.h"
 
 namespace {

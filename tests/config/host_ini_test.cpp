@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "config/browser_window.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
-#include "config/settings.h"
-#include "config_machine.h"
+#include "config/provider_values.h"
+#include "config/config_settings.h"
+#include "tests/config/config_machine.h"
 
 using configtest::HostDir;
 using configtest::HostIni;
@@ -72,7 +71,8 @@ class HostIniTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(Machine::MakeDirs(HostDir().substr(0, HostDir().size() - 1))); }
 
   void Write(const ConfigSettings& settings, time_t now = AtIndex(0)) {
-    WriteHostIniRecordAt(settings, HostIni().c_str(), fields_, now);
+    fields_ = ReadAccountFieldsAt(settings, HostIni().c_str(), now);
+    WriteHostIniRecord(settings, fields_, HostIni().c_str());
   }
   std::string Ini(const char* key) { return Machine::ReadIni(HostIni(), kSection, key); }
 
@@ -291,7 +291,8 @@ TEST_F(HostIniTest, LongValuesCutToTheirFields) {
 TEST_F(HostIniTest, RealClockRoundTrip) {
   ConfigSettings s;
   s.password = "clock-pw";
-  WriteHostIniRecord(s, HostIni().c_str(), fields_);
+  fields_ = ReadAccountFields(s, HostIni().c_str());
+  WriteHostIniRecord(s, fields_, HostIni().c_str());
   std::string stored = ReadBack(HostIni(), kSection, "ENCRYPT_REGPASSWORD");
   EXPECT_EQ(fields_.scrambledPassword, stored);
   EXPECT_EQ("clock-pw", Unscramble(stored));
@@ -447,18 +448,5 @@ TEST_P(PasswordRoundTripTest, ThroughTheIniFile) {
 
 INSTANTIATE_TEST_SUITE_P(Passwords, PasswordRoundTripTest, ::testing::ValuesIn(PasswordCases()),
                          [](const ::testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
-
-// ---- Windows by title ----------------------------------------------------------------------
-
-TEST(FindWindowByTitle, CaseSensitiveSubstringOfTopLevelTitles) {
-  Machine machine;
-  krnhtest::TopWindow lower("netscape - lower case");
-  krnhtest::TopWindow dashless("Netscape-Page");
-  EXPECT_EQ(nullptr, FindWindowByTitle("Netscape -"));
-  krnhtest::TopWindow match("Kestrune Home - Netscape - Page");
-  EXPECT_EQ(match.hwnd(), FindWindowByTitle("Netscape -"));
-  EXPECT_EQ(lower.hwnd(), FindWindowByTitle("netscape - lower"));
-  EXPECT_EQ(nullptr, FindWindowByTitle(nullptr));
-}
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "config/bookmarks.h"
 #include "config/parser.h"
 #include "platform/files.h"
-#include "config_machine.h"
+#include "tests/config/config_machine.h"
 
 using configtest::BookmarkFile;
 using configtest::Bytes;
@@ -251,22 +251,29 @@ class BookmarkLinesTest : public ParserTest, public ::testing::WithParamInterfac
 
 TEST_P(BookmarkLinesTest, CountsInBookmarkFile) {
   ConfigSettings settings;
-  ASSERT_TRUE(Read(GetParam().bytes, settings));
+  ASSERT_TRUE(Machine::WriteFile(DeliveredFile(), GetParam().bytes));
+  BookmarkState state;
+  LoadExistingBookmarks(state);
+  // Not finished: the folder ends are the BOOKEND= lines' own, none of those the run adds
+  // after the file for a folder left open.
+  ASSERT_TRUE(ReadAutoConfigFile(DeliveredFile().c_str(), settings, state));
   std::string bookmarks = ReadAll(BookmarkFile());
   EXPECT_EQ(GetParam().folderEnds, CountOf(bookmarks, "  </DL><P>")) << bookmarks;
   EXPECT_EQ(GetParam().bookmarks, CountOf(bookmarks, "<DT><A HREF=")) << bookmarks;
 }
 
+// Two folders, one inside the other, so that each BOOKEND= applied writes an end.
 const BookmarkCase kBookmarkCases[] = {
-    {"RepeatedBookEndClosesOnce", "FOLDER=F\nBOOK=http://a, A\nBOOKEND=\nBOOKEND=\n", 1, 1},
-    {"BookEndsApartCloseTwice", "FOLDER=F\nBOOK=http://a, A\nBOOKEND=\n\nBOOKEND=\n", 2, 1},
+    {"RepeatedBookEndClosesOnce", "FOLDER=F\nFOLDER=G\nBOOK=http://a, A\nBOOKEND=\nBOOKEND=\n", 1, 1},
+    {"BookEndsApartCloseTwice", "FOLDER=F\nFOLDER=G\nBOOK=http://a, A\nBOOKEND=\n\nBOOKEND=\n", 2, 1},
     {"RepeatedBookAddsOnce", "FOLDER=F\nBOOK=http://a, A\nBOOK=http://a, A\nBOOKEND=\n", 1, 1},
     {"BooksApartAddTwice", "FOLDER=F\nBOOK=http://a, A\nMODE=x\nBOOK=http://a, A\nBOOKEND=\n", 1, 2},
-    {"CrLfBookEndThenLfBookEndAreOneLine", "FOLDER=F\nBOOK=http://a, A\r\nBOOKEND=\r\nBOOKEND=\n", 1, 1},
+    {"CrLfBookEndThenLfBookEndAreOneLine", "FOLDER=F\nFOLDER=G\nBOOK=http://a, A\r\nBOOKEND=\r\nBOOKEND=\n", 1, 1},
     {"UnterminatedBookEndIgnored", "FOLDER=F\nBOOK=http://a, A\nBOOKEND=", 0, 1},
     {"LowerCaseBookIgnored", "FOLDER=F\nbook=http://a, A\nBOOKEND=\n", 1, 0},
     // The piece a NUL cut short is neither applied nor the same as the lines around it.
-    {"NulLineBetweenBookEndsClosesTwice", Bytes("FOLDER=F\nBOOK=http://a, A\nBOOKEND=\nBOOKEND=\0x\nBOOKEND=\n"), 2, 1},
+    {"NulLineBetweenBookEndsClosesTwice",
+     Bytes("FOLDER=F\nFOLDER=G\nBOOK=http://a, A\nBOOKEND=\nBOOKEND=\0x\nBOOKEND=\n"), 2, 1},
     {"NulBookLineAddsNothing", Bytes("FOLDER=F\nBOOK=http://a, A\0\nBOOKEND=\n"), 1, 0},
 };
 

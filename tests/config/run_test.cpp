@@ -6,10 +6,10 @@
 
 #include "config/browser_window.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
-#include "config_machine.h"
-#include "support/phonebook.h"
+#include "tests/config/config_machine.h"
+#include "harness/phonebook.h"
 
 using configtest::BookmarkFile;
 using configtest::DeliveredFile;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "dialup/dialup.h"
-#include "records.h"
+#include "tests/dialup/records.h"
 
 namespace {
 
@@ -111,9 +111,9 @@ TEST_F(RnaphOnlyTest, TwoCallsLeaveRnaphLoadedTwice) {
 
 TEST_F(RnaphOnlyTest, EntryIsWrittenThroughRnaph) {
   book().SetDevices({{"modem", "M"}});
-  EXPECT_EQ(CreateDialUpEntry("Kestrune Network", "u", "p", "1", "2", "1.2.3.4", "5.6.7.8"), 0u);
+  EXPECT_EQ(dialtest::Create({"u", "p", "1", "2", "1.2.3.4", "5.6.7.8"}, "Kestrune Network"), 0u);
   std::vector<PbCall> calls = book().Calls();
-  ASSERT_EQ(calls.size(), 5u);
+  ASSERT_EQ(calls.size(), 6u);  // the device's name asked after, then written and renamed
   for (const PbCall& c : calls) {
     // The dial parameters go to the import from rasapi32.dll; everything else to rnaph.dll.
     PbDll want = c.fn == PbFn::kSetEntryDialParams ? PbDll::kRasapi32 : PbDll::kRnaph;
@@ -151,9 +151,9 @@ TEST_F(NoPhoneBookTest, EntryIsNotAttempted) {
   memset(&old, 0, sizeof old);
   old.dwSize = sizeof old;
   book().AddEntry("Kestrune Network", old);
-  DWORD result = CreateDialUpEntry("Kestrune Network", "u", "p", "1", "2", "1.2.3.4", "5.6.7.8");
+  DWORD result = dialtest::Create({"u", "p", "1", "2", "1.2.3.4", "5.6.7.8"}, "Kestrune Network");
   EXPECT_NE(result, 0u);
-  EXPECT_EQ(result, DIALUP_NO_PHONE_BOOK);
+  EXPECT_EQ(result, kDialUpNoPhoneBook);
   EXPECT_EQ(machine_.MessageBoxes().size(), 1u);
   EXPECT_TRUE(book().Calls().empty()) << "no phone-book call without the phone book";
   EXPECT_TRUE(book().FindEntry("Kestrune Network", nullptr)) << "the old entry is not touched";

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "dialup/dialup.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
+#include "platform/framework/string.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
 
 namespace dialtest {
 
@@ -102,8 +103,21 @@ struct Account {
 };
 const Account kAccount = {"jsmith", "s3cret", "617", "5550123", "192.168.10.1", "10.0.0.254"};
 
+// The account as the run hands it to the entry: each value in its field.
+inline AccountFields FieldsOf(const Account& a) {
+  AccountFields f;
+  memset(&f, 0, sizeof f);
+  CopyField(f.userName, a.user);
+  CopyField(f.password, a.password);
+  CopyField(f.areaCode, a.area);
+  CopyField(f.localNumber, a.number);
+  CopyField(f.primaryDns, a.dns1);
+  CopyField(f.secondaryDns, a.dns2);
+  return f;
+}
+
 inline DWORD Create(const Account& a = kAccount, const char* name = kName) {
-  return CreateDialUpEntry(name, a.user, a.password, a.area, a.number, a.dns1, a.dns2);
+  return CreateDialUpEntry(name, FieldsOf(a));
 }
 
 // An entry of the same name from an earlier set-up.

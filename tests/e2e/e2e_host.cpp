@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

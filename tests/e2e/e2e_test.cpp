@@ -3,23 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
-#include "krnh/fields.h"
-#include "krnh/input.h"
-#include "krnh/lint.h"
+#include "config/provider_values.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/lint.h"
 #include "plugin/origin.h"
-#include "support/changes.h"
-#include "support/lint_examples.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
-#include "support/test_browser.h"
+#include "report/changes.h"
+#include "tests/support/lint_examples.h"
+#include "harness/hardening.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "harness/test_browser.h"
 
 using krnhtest::Machine;
 
@@ -252,6 +254,32 @@ TEST_F(SignUp, SecondRunOfTheSameFile) {
   EXPECT_TRUE(closed_);
 }
 
+// The subscriber's own entry carries the modem's name: it stays as it was, and the
+// provider's entry is made beside it.
+TEST_F(SignUp, SubscribersEntryNamedLikeTheModemIsKept) {
+  RASENTRY mine;
+  memset(&mine, 0, sizeof mine);
+  mine.dwSize = sizeof mine;
+  strcpy(mine.szDeviceName, "Standard Modem");
+  strcpy(mine.szLocalPhoneNumber, "555-0199");
+  RASDIALPARAMS mineParams;
+  memset(&mineParams, 0, sizeof mineParams);
+  mineParams.dwSize = sizeof mineParams;
+  strcpy(mineParams.szEntryName, "Standard Modem");
+  strcpy(mineParams.szUserName, "myself");
+  phoneBook_->AddEntry("Standard Modem", mine, &mineParams);
+
+  Deliver(SignupFile("Configuration", true));
+  ExpectAccountRecorded("FULL");
+  krnhtest::PbEntry kept;
+  ASSERT_TRUE(phoneBook_->FindEntry("Standard Modem", &kept));
+  EXPECT_TRUE(kept.entry == std::vector<unsigned char>((const unsigned char*)&mine, (const unsigned char*)(&mine + 1)));
+  ASSERT_TRUE(kept.hasDialParams);
+  EXPECT_TRUE(kept.dialParams ==
+              std::vector<unsigned char>((const unsigned char*)&mineParams, (const unsigned char*)(&mineParams + 1)));
+  EXPECT_EQ(2u, phoneBook_->Entries().size());
+}
+
 // Everything a run could reach: the user's and the default user's keys, the machine's
 // autodial and App Paths keys, win.ini, a host INI file in the Windows directory, and
 // the whole scratch folder with the host software, the bookmark file and Favorites.
@@ -407,5 +435,92 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, LintAgreesWithTheRun, ::testing::ValuesIn(krnhtest::LintExampleFiles()),
                          krnhtest::ExampleTestName);
+
+// Folder blocks as the module writes them into a subscriber's bookmark file: each folder by
+// its own header, each header with its end, and nothing more on a second delivery.
+struct FolderRun {
+  const char* label;
+  std::string existing;  // added to the sample machine's bookmark file
+  std::string lines;     // the sign-up file's bookmark lines
+  std::string appended;
+};
+
+void PrintTo(const FolderRun& c, std::ostream* os) { *os << c.label; }
+
+const std::string kOpenList = "<DL><p>\r\n", kEndFolder = "  </DL><P>\r\n";
+std::string HeaderLine(const std::string& name) { return "<DT><H3>" + name + "</H3><DL><P>\r\n"; }
+std::string Link(const std::string& url, const std::string& name) {
+  return "    <DT><A HREF=\"" + url + "\">" + name + "</A>\r\n";
+}
+
+const FolderRun kFolderRuns[] = {
+    // The sample machine's file holds "Netscape" already.
+    {"LastBookmarkPresentThenANewFolder", "",
+     "FOLDER=Zq9\r\nBOOK=http://home.netscape.com/, Netscape\r\nBOOKEND=\r\nFOLDER=Yy8\r\nBOOK=http://x/yy, Qq7\r\n"
+     "BOOKEND=\r\n",
+     kOpenList + HeaderLine("Zq9") + kEndFolder + HeaderLine("Yy8") + Link("http://x/yy", "Qq7") + kEndFolder +
+         kOpenList},
+    {"FolderNameOnlyInATitle", "    <DT><A HREF=\"http://h/\">Old Home</A>\r\n",
+     "FOLDER=Home\r\nBOOK=http://a/, Alpha\r\nBOOKEND=\r\n",
+     kOpenList + HeaderLine("Home") + Link("http://a/", "Alpha") + kEndFolder + kOpenList},
+    {"PresentFolderGetsNoEnd", "<DT><H3>Old Folder</H3><DL><P>\r\n",
+     "FOLDER=Old Folder\r\nBOOK=http://a/, Alpha\r\nBOOKEND=\r\n", Link("http://a/", "Alpha")},
+    {"SavedHeaderWithAttributes", "<DT><H3 ADD_DATE=\"915148800\">KestLinks</H3>\r\n",
+     "FOLDER=Kest/Links\r\nBOOK=http://a/, Alpha\r\nBOOKEND=\r\n", Link("http://a/", "Alpha")},
+    {"FolderEndWithoutAFolder", "", "BOOK=http://a/, Alpha\r\nBOOKEND=\r\n", Link("http://a/", "Alpha")},
+};
+
+class FolderBlocks : public SignUp, public ::testing::WithParamInterface<FolderRun> {};
+
+TEST_P(FolderBlocks, AreWrittenBalancedAndOnce) {
+  const FolderRun& c = GetParam();
+  bookmarksBefore_ += c.existing;
+  ASSERT_TRUE(Machine::WriteFile(Layout().bookmarkFile, bookmarksBefore_));
+  Deliver("MODE=Cancel\r\n" + c.lines);
+  std::string now;
+  ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &now));
+  EXPECT_EQ(bookmarksBefore_ + c.appended, now);
+  Deliver("MODE=Cancel\r\n" + c.lines);
+  std::string again;
+  ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &again));
+  EXPECT_EQ(now, again) << "the second delivery appended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderBlocks, ::testing::ValuesIn(kFolderRuns),
+                         [](const ::testing::TestParamInfo<FolderRun>& info) { return info.param.label; });
+
+// Every example file, delivered twice: its folders are balanced, and the second run finds
+// everything the first one wrote.
+std::vector<std::string> AllExampleFiles() {
+  std::vector<std::string> files = {std::string(KRNH_EXAMPLES_DIR) + "/signup.acf"};
+  for (const std::string& name : krnhtest::LintExampleFiles()) files.push_back(krnhtest::LintExample(name));
+  return files;
+}
+
+class ExampleDeliveredTwice : public SignUp, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ExampleDeliveredTwice, AppendsBalancedFoldersAndNothingTheSecondTime) {
+  krnh::Input in = krnh::ReadInput(GetParam());
+  ASSERT_TRUE(in.ok) << in.error;
+  Deliver(in.bytes);
+  std::string now;
+  ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &now));
+  ASSERT_EQ(0u, now.compare(0, bookmarksBefore_.size(), bookmarksBefore_));
+  const std::string appended = now.substr(bookmarksBefore_.size());
+  EXPECT_TRUE(hardening::FolderBlocksBalanced(appended)) << appended;
+  Deliver(in.bytes);
+  std::string again;
+  ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &again));
+  EXPECT_EQ(now, again) << "the second delivery appended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleDeliveredTwice, ::testing::ValuesIn(AllExampleFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string n = info.param.substr(info.param.rfind('/') + 1);
+                           n = n.substr(0, n.find('.'));
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "faults/alloc_hook.h"
+#include "tests/faults/alloc_hook.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -8,10 +8,10 @@
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "faults/alloc_hook.h"
+#include "tests/faults/alloc_hook.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 namespace {
 

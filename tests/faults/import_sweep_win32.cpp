@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "faults/sweep_common.h"
-#include "support/changes.h"
-#include "support/hardening.h"
-#include "support/iat_faults_win32.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
-#include "support/test_browser.h"
+#include "tests/faults/sweep_common.h"
+#include "report/changes.h"
+#include "harness/hardening.h"
+#include "tests/support/iat_faults_win32.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

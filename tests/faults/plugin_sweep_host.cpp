@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "faults/alloc_hook.h"
-#include "support/hardening.h"
+#include "tests/faults/alloc_hook.h"
+#include "harness/hardening.h"
 #include "platform/framework/wnd.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "faults/sweep_common.h"
+#include "tests/faults/sweep_common.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "config/host_ini.h"
-#include "support/hardening.h"
+#include "harness/hardening.h"
 
 namespace sweep {
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "support/hardening.h"
-#include "support/phonebook.h"
+#include "harness/hardening.h"
+#include "harness/phonebook.h"
 
 namespace sweep {
 

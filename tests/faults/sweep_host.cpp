@@ -18,20 +18,20 @@
 #include <vector>
 
 #include "config/bookmarks.h"
-#include "config/browser_settings.h"
+#include "config/browser_mail.h"
 #include "config/browser_window.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
-#include "faults/alloc_hook.h"
-#include "faults/sweep_common.h"
-#include "support/hardening.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
+#include "tests/faults/alloc_hook.h"
+#include "tests/faults/sweep_common.h"
+#include "harness/hardening.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace {
@@ -249,11 +249,10 @@ std::vector<Phase> StepByStep(const std::string& file) {
     GetPrivateProfileStringA("User Information", "REGISTERED", "", registered, 299, hostIniPath);
     step("registered");
     EXPECT_STREQ(registered, "NO") << "the sweep wants the account steps to run";
-    AccountFields fields;
-    WriteHostIniRecord(settings, hostIniPath, fields);
+    const AccountFields fields = ReadAccountFields(settings, hostIniPath);
+    WriteHostIniRecord(settings, fields, hostIniPath);
     step("record");
-    CreateDialUpEntry(kEntryName, fields.userName, fields.password, fields.areaCode, fields.localNumber,
-                      fields.primaryDns, fields.secondaryDns);
+    CreateDialUpEntry(kEntryName, fields);
     step("dialup");
     WriteBrowserSettings(settings);
     WriteMailNewsSettings(settings, fields.password);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "config/run.h"
-#include "support/hardening.h"
-#include "support/machine.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
+#include "harness/hardening.h"
+#include "harness/machine.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "config/provider_listing.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "plugin/origin.h"
-#include "support/command.h"
+#include "tests/support/command.h"
 
 namespace fs = std::filesystem;
 
@@ -207,6 +207,22 @@ TEST(KrnhCli, LintMasksThePasswordAsPreviewDoes) {
   EXPECT_FALSE(Contains(KrnhOut("lint --json " + Examples() + "/signup.acf").out, "Tr1al-only"));
 }
 
+// Wherever "PASSWORD=" stands in its line, and whichever key decides the line, preview's
+// text and JSON (lint, change report and sign-up report together) show no password.
+TEST(KrnhCli, PreviewMasksThePasswordWhereverItStands) {
+  TempDir dir("mask");
+  for (const char* line : {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b"}) {
+    fs::path file = dir.path / "mask.acf";
+    std::ofstream(file, std::ios::binary) << "MODE=Configuration\r\nLOGIN=user\r\n" << line << "\r\nPOP3=pop\r\n";
+    for (const char* args : {"preview ", "preview --json "}) {
+      Result r = KrnhOut(args + file.string());
+      EXPECT_TRUE(r.status == 0 || r.status == 1) << line << "\n" << r.out;
+      EXPECT_FALSE(Contains(r.out, "Zq7hidden")) << line << "\n" << r.out;
+    }
+    EXPECT_TRUE(Contains(KrnhOut("preview --json --show-secrets " + file.string()).out, "Zq7hidden")) << line;
+  }
+}
+
 TEST(KrnhCli, JsonOutputValidatesAgainstTheSchema) {
   TempDir dir("json");
   std::vector<std::string> docs;
@@ -384,6 +400,44 @@ TEST(KrnhCli, MakeWritesTheFileOrNothing) {
   EXPECT_EQ(0, noted.status);
   EXPECT_TRUE(Contains(noted.out, "note: line 3: the URL holds \"&\"")) << noted.out;
   EXPECT_EQ(1, Krnh("make --strict --mode Cancel --folder K --link 'http://x/?a=1&b=2,Search'").status);
+}
+
+// Two folders, the first ending in a bookmark the sample machine has: each keeps its own
+// header and end.
+TEST(KrnhCli, MadeFileWithAPresentLastBookmarkKeepsBothFolders) {
+  TempDir dir("folders");
+  fs::path out = dir.path / "folders.acf";
+  ASSERT_EQ(0, KrnhOut("make --mode Cancel --folder Zq9 --link 'http://home.netscape.com/,Netscape' --folder Yy8 "
+                       "--link 'http://x/yy,Qq7' -o " + out.string())
+                   .status);
+  Result shown = KrnhOut("preview " + out.string());
+  ASSERT_EQ(0, shown.status) << shown.out;
+  EXPECT_TRUE(Contains(shown.out, "  | <DL><p>\n  | <DT><H3>Zq9</H3><DL><P>\n  |   </DL><P>\n  | <DT><H3>Yy8</H3><DL><P>\n"
+                                  "  |     <DT><A HREF=\"http://x/yy\">Qq7</A>\n  |   </DL><P>\n  | <DL><p>\n"))
+      << shown.out;
+}
+
+// A folder whose header the subscriber's file has already: its new bookmarks go to the
+// file's end. lint says so against a given bookmark file, and preview on such a machine.
+TEST(KrnhCli, BookmarksOutsideTheirFolderAreShown) {
+  TempDir dir("outside");
+  const fs::path signup = dir.path / "s.acf", bookmarks = dir.path / "bookmark.htm";
+  std::ofstream(signup, std::ios::binary) << "MODE=Cancel\r\nFOLDER=Old Folder\r\nBOOK=http://a/, Alpha\r\nBOOKEND=\r\n";
+  std::ofstream(bookmarks, std::ios::binary) << "<DL><p>\r\n<DT><H3 ADD_DATE=\"915148800\">Old Folder</H3>\r\n"
+                                                "<DL><p>\r\n</DL><p>\r\n</DL><p>\r\n";
+  EXPECT_EQ(0, Krnh("lint --strict " + signup.string()).status) << "the sample machine has no such folder";
+  Result warned = Krnh("lint --strict --bookmarks " + bookmarks.string() + " " + signup.string());
+  EXPECT_EQ(1, warned.status);
+  EXPECT_TRUE(Contains(warned.out, "already has the folder \"Old Folder\"")) << warned.out;
+  EXPECT_EQ(2, Krnh("lint --bookmarks " + (dir.path / "none.htm").string() + " " + signup.string()).status);
+
+  const fs::path machine = dir.path / "machine";
+  ASSERT_EQ(0, KrnhOut("machine init " + machine.string()).status);
+  fs::copy_file(bookmarks, machine / "c" / "Program Files" / "Netscape" / "Navigator" / "bookmark.htm",
+                fs::copy_options::overwrite_existing);
+  Result shown = KrnhOut("preview " + signup.string() + " --machine " + machine.string());
+  ASSERT_EQ(0, shown.status) << shown.out;
+  EXPECT_TRUE(Contains(shown.out, "  note: line 3: the subscriber's bookmark file already has the folder")) << shown.out;
 }
 
 TEST(KrnhCli, MakeFromJsonWithOptionsOverriding) {

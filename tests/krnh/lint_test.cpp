@@ -8,10 +8,10 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "krnh/fields.h"
-#include "krnh/lint.h"
-#include "support/lint_examples.h"
-#include "support/machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/lint.h"
+#include "tests/support/lint_examples.h"
+#include "harness/machine.h"
 
 using krnhtest::Machine;
 
@@ -227,6 +227,44 @@ TEST(Lint, NulInsideALineAndNoLineApplied) {
   // A last line cut off is no NUL.
   EXPECT_TRUE(Has(Codes(krnh::LintText("MODE=Cancel\nLOGIN=x", "x.acf")), "no-line-end"));
 }
+
+// Checked against a subscriber's bookmark file by the run's own header and name searches.
+struct OutsideCase {
+  const char* label;
+  std::string bookmarks;
+  bool warned;
+};
+void PrintTo(const OutsideCase& c, std::ostream* os) { *os << c.label; }
+
+class BookmarkOutsideFolder : public ::testing::TestWithParam<OutsideCase> {};
+
+TEST_P(BookmarkOutsideFolder, WarnsWhenTheFoldersHeaderIsThere) {
+  CStringArray lines;
+  ASSERT_TRUE(krnh::ReadBookmarkLines(GetParam().bookmarks, lines));
+  krnh::LintOptions options;
+  options.bookmarkLines = &lines;
+  krnh::LintResult r = krnh::LintText(
+      "MODE=Cancel\nFOLDER=Kest/Links\nBOOK=http://a/, Alpha\nBOOK=http://b/, Bee\nBOOKEND=\nBOOK=http://c/, Cee\n",
+      "x.acf", options);
+  int warnings = 0;
+  for (const krnh::LintLine& line : r.lines)
+    for (const krnh::LintWarning& w : line.warnings)
+      if (w.code == "bookmark-outside-folder") {
+        ++warnings;
+        EXPECT_EQ(3, line.number) << "at the folder's first bookmark the run appends";
+      }
+  EXPECT_EQ(GetParam().warned ? 1 : 0, warnings) << r.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BookmarkOutsideFolder,
+    ::testing::Values(OutsideCase{"HeaderAsSaved", "<DT><H3 ADD_DATE=\"1\">KestLinks</H3>\r\n", true},
+                      OutsideCase{"HeaderAsWritten", "<DT><H3>KestLinks</H3><DL><P>\r\n", true},
+                      OutsideCase{"NameOnlyInATitle", "<DT><A HREF=\"http://k/\">KestLinks</A>\r\n", false},
+                      OutsideCase{"NoSuchFolder", "<DL><p>\r\n", false},
+                      // Both bookmarks already there: nothing is appended at all.
+                      OutsideCase{"BookmarksPresentToo", "<DT><H3>KestLinks</H3>\r\nAlpha Bee\r\n", false}),
+    [](const ::testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.label); });
 
 TEST(Lint, FolderWithTrailingDotGetsItsDirectoryWithoutIt) {
   krnh::LintResult r = krnh::LintText("MODE=Cancel\nFOLDER=Kestrune Inc.\nBOOK=http://k/, Home\nBOOKEND=\n", "x.acf");

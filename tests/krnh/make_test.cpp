@@ -10,11 +10,11 @@
 #include "config/config_keys.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
-#include "krnh/fields.h"
-#include "krnh/make.h"
-#include "support/cp1252.h"
-#include "support/lint_examples.h"
-#include "support/machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/make.h"
+#include "report/cp1252.h"
+#include "tests/support/lint_examples.h"
+#include "harness/machine.h"
 
 using krnhtest::Machine;
 
@@ -157,8 +157,8 @@ TEST_P(MakeRoundTrip, WrittenAndReadBackOrRefusedWithTheField) {
   EXPECT_EQ(c.record.values.count(kKeyPop3) > 0, settings.pop3Given);
 
   // The host INI record keeps what the file said, the password included.
-  AccountFields fields;
-  WriteHostIniRecordAt(settings, hostIni.c_str(), fields, 7);
+  AccountFields fields = ReadAccountFieldsAt(settings, hostIni.c_str(), 7);
+  WriteHostIniRecord(settings, fields, hostIni.c_str());
   EXPECT_EQ(settings.loginName.c_str(), Machine::ReadIni(hostIni, "User Information", "REGUSERID"));
   EXPECT_EQ(settings.smtpServer.c_str(), Machine::ReadIni(hostIni, "User Information", "SMTP"));
   EXPECT_EQ(settings.homePage.c_str(), Machine::ReadIni(hostIni, "User Information", "HOMEPAGE"));

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/command.h"
-#include "support/signed_fixtures.h"
+#include "tests/support/command.h"
+#include "tests/support/signed_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -101,8 +101,8 @@ TEST_F(KrnhSigningCli, SignRefusesWhatTheModuleWouldNotTakeSigned) {
 TEST_F(KrnhSigningCli, MakeSignsAndThePipelineGivesTheSameFile) {
   const std::string record = "make --mode Configuration --login jdoe --pop3 pop.kestrune.net";
   ASSERT_EQ(0, Krnh(record + " --sign-key " + Key() + " -o " + In("a.acf")).status);
-  ASSERT_EQ(0, krnhtest::RunCommand(std::string(KRNH_TOOL) + " " + record + " | " + KRNH_TOOL + " sign --key " +
-                                    Key() + " - > " + In("b.acf"))
+  ASSERT_EQ(0, krnhtest::RunCommand(std::string(KRNH_TOOL) + " " + record + " | " + KRNH_TOOL + " sign --key " + Key() +
+                                    " - > " + In("b.acf"))
                    .status);
   EXPECT_EQ(Slurp(In("a.acf")), Slurp(In("b.acf")));  // PKCS#1 v1.5 signatures are deterministic
   EXPECT_EQ(0, Krnh("verify --pub " + Pub() + " " + In("a.acf")).status);

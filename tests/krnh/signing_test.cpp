@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "krnh/signing.h"
-#include "support/signed_fixtures.h"
+#include "tests/support/signed_fixtures.h"
+#include "tools/krnh/signing.h"
 
 namespace {
 

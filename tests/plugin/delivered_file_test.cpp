@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
+#include "harness/machine.h"
 #include "plugin/signed_file.h"
-#include "support/signed_fixtures.h"
-#include "support/machine.h"
+#include "tests/support/signed_fixtures.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "config/provider_settings.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "config/provider_values.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

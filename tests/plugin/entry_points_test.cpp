@@ -7,7 +7,7 @@
 #include "platform/framework/app.h"
 #include "plugin/app.h"
 #include "plugin/plugin.h"
-#include "support/test_browser.h"
+#include "harness/test_browser.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "plugin/plugin.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 #include "plugin/origin.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "harness/machine.h"
 #include "plugin/signature.h"
-#include "support/signed_fixtures.h"
-#include "support/machine.h"
+#include "tests/support/signed_fixtures.h"
 #include "winsim/winsim.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "platform/files.h"
 #include "config/bookmarks.h"
 #include "config/parser.h"
+#include "harness/machine.h"
+#include "platform/files.h"
 #include "plugin/signature.h"
 #include "plugin/signed_file.h"
-#include "support/signed_fixtures.h"
-#include "support/machine.h"
+#include "tests/support/signed_fixtures.h"
 
 namespace {
 
@@ -67,7 +67,12 @@ const TamperCase kTamperCases[] = {
     {"LfAsSigned", "lf.acf", Same, false, kSignatureGood},
     {"SignatureLineWithoutLineEnd", "no-line-end.acf", Same, false, kSignatureGood},
     {"CtrlZInsideTheSignedPart", "ctrl-z.acf", Same, false, kSignatureGood},
-    {"OneByteChanged", "crlf.acf", [](std::string f) { f[8] ^= 0x20; return f; }, false, kSignatureWrong},
+    {"OneByteChanged", "crlf.acf",
+     [](std::string f) {
+       f[8] ^= 0x20;
+       return f;
+     },
+     false, kSignatureWrong},
     {"OneHexDigitChanged", "crlf.acf",
      [](std::string f) {
        char& c = f[LastLineAt(f) + 40];
@@ -93,7 +98,9 @@ const TamperCase kTamperCases[] = {
      false, kSignatureWrong},
     {"OtherKey", "crlf.acf", Same, true, kSignatureWrong},
     {"UpperCaseHex", "crlf.acf",
-     [](const std::string& f) { return f.substr(0, LastLineAt(f)) + "SIGNATURE=" + Upper(f.substr(LastLineAt(f) + 10)); },
+     [](const std::string& f) {
+       return f.substr(0, LastLineAt(f)) + "SIGNATURE=" + Upper(f.substr(LastLineAt(f) + 10));
+     },
      false, kSignatureBadHex},
     {"HexOneByteShort", "lf.acf", [](const std::string& f) { return f.substr(0, f.size() - 3) + "\n"; }, false,
      kSignatureBadHex},
@@ -108,8 +115,8 @@ const TamperCase kTamperCases[] = {
     // A Ctrl-Z added where a reader of text stops: in the signed part it changes the
     // signed bytes; directly before "SIGNATURE=" the line is no signature line.
     {"CtrlZAddedBeforeTheLastLineEnd", "lf.acf",
-     [](const std::string& f) { return f.substr(0, LastLineAt(f) - 1) + "\x1a" + f.substr(LastLineAt(f) - 1); },
-     false, kSignatureWrong},
+     [](const std::string& f) { return f.substr(0, LastLineAt(f) - 1) + "\x1a" + f.substr(LastLineAt(f) - 1); }, false,
+     kSignatureWrong},
     {"CtrlZAddedOnALineOfItsOwn", "lf.acf",
      [](const std::string& f) { return f.substr(0, LastLineAt(f)) + "\x1a\n" + f.substr(LastLineAt(f)); }, false,
      kSignatureWrong},

@@ -5,8 +5,8 @@
 #include "platform/framework/wnd.h"
 #include "plugin/plugin.h"
 #include "plugin/window.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace {

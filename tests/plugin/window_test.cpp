@@ -9,8 +9,8 @@
 
 #include "plugin/plugin.h"
 #include "plugin/window.h"
-#include "support/machine.h"
-#include "support/test_browser.h"
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 
 namespace {
 

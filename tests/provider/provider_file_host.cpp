@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/command.h"
+#include "tests/support/command.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "support/address_space.h"
+#include "tests/support/address_space.h"
 
 namespace krnhtest {
 

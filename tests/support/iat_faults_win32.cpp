@@ -1,4 +1,4 @@
-#include "support/iat_faults_win32.h"
+#include "tests/support/iat_faults_win32.h"
 
 #include <errno.h>
 #include <setjmp.h>
@@ -9,7 +9,7 @@
 #include <map>
 
 #include "platform/ras95.h"
-#include "support/changes.h"
+#include "report/changes.h"
 
 namespace krnhtest {
 namespace importfaults {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "config/host_ini.h"
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 
 namespace krnhtest {
 

@@ -2,7 +2,7 @@
 // made failures of the running test.
 #include <gtest/gtest.h>
 
-#include "support/failure.h"
+#include "harness/failure.h"
 
 namespace {
 

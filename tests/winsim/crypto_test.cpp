@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "support/signed_fixtures.h"
+#include "tests/support/signed_fixtures.h"
 
 namespace {
 

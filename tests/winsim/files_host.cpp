@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "winsim_host.h"
+#include "tests/winsim/winsim_host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/framework/string.h"
-#include "winsim_test.h"
+#include "tests/winsim/winsim_test.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "winsim_host.h"
+#include "tests/winsim/winsim_host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "winsim_host.h"
+#include "tests/winsim/winsim_host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "winsim_test.h"
+#include "tests/winsim/winsim_test.h"
 
 namespace {
 

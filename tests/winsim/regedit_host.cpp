@@ -2,7 +2,7 @@
 // agree byte for byte.
 #include <string>
 
-#include "winsim_host.h"
+#include "tests/winsim/winsim_host.h"
 
 namespace {
 

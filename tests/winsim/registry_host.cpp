@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "registry_calls.h"
-#include "winsim_host.h"
+#include "tests/winsim/registry_calls.h"
+#include "tests/winsim/winsim_host.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "registry_calls.h"
-#include "winsim_test.h"
+#include "tests/winsim/registry_calls.h"
+#include "tests/winsim/winsim_test.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "winsim_test.h"
+#include "tests/winsim/winsim_test.h"
 
 namespace {
 

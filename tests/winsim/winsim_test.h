@@ -13,7 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/win32.h"
-#include "support/machine.h"
+#include "harness/machine.h"
 
 namespace winsimtest {
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "support/digest.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
-#include "support/signup_report.h"
-#include "support/test_browser.h"
+#include "report/digest.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "report/signup_report.h"
+#include "harness/test_browser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "krnh/fields.h"
+#include "tools/krnh/fields.h"
 
 #include <cstring>
 
@@ -6,7 +6,6 @@
 #include "config/host_ini.h"
 #include "config/run.h"
 #include "dialup/dialup.h"
-#include "support/sample_machine.h"
 
 namespace krnh {
 
@@ -14,35 +13,44 @@ namespace {
 
 constexpr size_t Narrower(size_t a, size_t b) { return a < b ? a : b; }
 
+// By ConfigKeyId; the field each key's value goes to is the module's (kConfigKeyFields).
 // The login goes into the user name field and the user id field; the narrower one counts.
-const FieldInfo kFields[kConfigKeyCount] = {
-    {"configMode", &ConfigSettings::configMode, 0, "", kModeField},
-    {"loginName", &ConfigSettings::loginName,
-     Narrower(sizeof(AccountFields::userName), sizeof(AccountFields::userId)), "the user name field", kUserName},
-    {"loginName", &ConfigSettings::loginName,
-     Narrower(sizeof(AccountFields::userName), sizeof(AccountFields::userId)), "the user name field", kUserName},
-    {"password", &ConfigSettings::password, sizeof(AccountFields::password), "the password field", kSecretField},
-    {"primaryDns", &ConfigSettings::primaryDns, sizeof(AccountFields::primaryDns), "the name-server field",
-     kNameServer},
-    {"secondaryDns", &ConfigSettings::secondaryDns, sizeof(AccountFields::secondaryDns), "the name-server field",
-     kNameServer},
-    {"homePage", &ConfigSettings::homePage, sizeof(AccountFields::homePage), "the home page field", kWebAddress},
-    {"mailDomain", &ConfigSettings::mailDomain, sizeof(AccountFields::domain), "the domain field", kServerName},
-    {"smtpServer", &ConfigSettings::smtpServer, sizeof(AccountFields::smtpServer), "the SMTP server field",
-     kServerName},
-    {"pop3Server", &ConfigSettings::pop3Server, sizeof(AccountFields::pop3Server), "the POP3 server field",
-     kServerName},
-    {"nntpServer", &ConfigSettings::nntpServer, sizeof(AccountFields::nntpServer), "the NNTP server field",
-     kServerName},
-    {"nextUrl", &ConfigSettings::nextUrl, 0, "", kUnusedField},
+const FieldInfo kFieldRows[kConfigKeyCount] = {
+    {"configMode", nullptr, 0, "", kModeField},
+    {"loginName", nullptr, Narrower(sizeof(AccountFields::userName), sizeof(AccountFields::userId)),
+     "the user name field", kUserName},
+    {"loginName", nullptr, Narrower(sizeof(AccountFields::userName), sizeof(AccountFields::userId)),
+     "the user name field", kUserName},
+    {"password", nullptr, sizeof(AccountFields::password), "the password field", kSecretField},
+    {"primaryDns", nullptr, sizeof(AccountFields::primaryDns), "the name-server field", kNameServer},
+    {"secondaryDns", nullptr, sizeof(AccountFields::secondaryDns), "the name-server field", kNameServer},
+    {"homePage", nullptr, sizeof(AccountFields::homePage), "the home page field", kWebAddress},
+    {"mailDomain", nullptr, sizeof(AccountFields::domain), "the domain field", kServerName},
+    {"smtpServer", nullptr, sizeof(AccountFields::smtpServer), "the SMTP server field", kServerName},
+    {"pop3Server", nullptr, sizeof(AccountFields::pop3Server), "the POP3 server field", kServerName},
+    {"nntpServer", nullptr, sizeof(AccountFields::nntpServer), "the NNTP server field", kServerName},
+    {"nextUrl", nullptr, 0, "", kUnusedField},
     {"bookmark folder", nullptr, 0, "", kBookmarkLine},
     {"bookmark", nullptr, 0, "", kBookmarkLine},
     {"end of folder", nullptr, 0, "", kBookmarkLine},
 };
 
+struct FieldTable {
+  FieldInfo rows[kConfigKeyCount];
+  FieldTable() {
+    for (int key = 0; key < kConfigKeyCount; ++key) {
+      rows[key] = kFieldRows[key];
+      rows[key].member = kConfigKeyFields[key];
+    }
+  }
+};
+
 }  // namespace
 
-const FieldInfo& FieldOf(int key) { return kFields[key >= 0 && key < kConfigKeyCount ? key : kKeyBookEnd]; }
+const FieldInfo& FieldOf(int key) {
+  static const FieldTable table;
+  return table.rows[key >= 0 && key < kConfigKeyCount ? key : kKeyBookEnd];
+}
 
 size_t FieldLimit(int key) {
   size_t size = FieldOf(key).size;
@@ -75,13 +83,6 @@ bool IsDottedQuad(const std::string& text) {
 std::string DialUpAddress(const std::string& text) {
   RASIPADDR a = ParseDottedQuad(text.c_str());
   return std::to_string(a.a) + "." + std::to_string(a.b) + "." + std::to_string(a.c) + "." + std::to_string(a.d);
-}
-
-bool ShortcutPathFits(const std::string& folder, const std::string& name) {
-  const size_t kPathBuffer = 260;  // MAX_PATH, terminator included
-  // The run names the directory as Windows does, without trailing dots and blanks.
-  size_t directory = (size_t)FolderDirectoryName(folder.c_str()).GetLength();
-  return Sample().favorites.size() + 1 + directory + 1 + name.size() + strlen(".url") < kPathBuffer;
 }
 
 bool PasswordHasNoStorableForm(const std::string& password) {

@@ -1,12 +1,13 @@
 // Where each key's value goes in the run, and how much of it the place keeps: the key
-// table is the module's (config_keys.h), the sizes are those of its AccountFields.
+// table and each key's field are the module's (config_keys.h), the sizes are those of its
+// AccountFields.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "config/config_keys.h"
-#include "config/settings.h"
+#include "config/config_settings.h"
 
 namespace krnh {
 
@@ -42,11 +43,6 @@ bool IsRunMode(const std::string& mode);
 bool IsDottedQuad(const std::string& text);
 // What the dial-up entry makes of an address text (the module's own reading).
 std::string DialUpAddress(const std::string& text);
-
-// Whether a bookmark's shortcut path fits Windows' 260-character buffer with the usual
-// Favorites folder (the sample machine's, C:\WINDOWS\Favorites) in front; the run makes
-// no shortcut whose path does not.
-bool ShortcutPathFits(const std::string& folder, const std::string& name);
 
 // A password's scrambled form at no start index reads back from the host INI file.
 bool PasswordHasNoStorableForm(const std::string& password);

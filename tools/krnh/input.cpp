@@ -1,4 +1,4 @@
-#include "krnh/input.h"
+#include "tools/krnh/input.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "krnh/system.h"
+#include "tools/krnh/system.h"
 
 namespace krnh {
 

@@ -1,7 +1,8 @@
-#include "krnh/json_output.h"
+#include "tools/krnh/json_output.h"
 
-#include "krnh/fields.h"
-#include "support/cp1252.h"
+#include "tools/krnh/fields.h"
+#include "report/cp1252.h"
+#include "report/mask.h"
 
 namespace krnh {
 
@@ -47,7 +48,7 @@ nlohmann::ordered_json LintJson(const LintResult& lint, bool showSecrets) {
     const FieldInfo& f = FieldOf(key);
     if (!f.member || settings.contains(f.name)) continue;
     std::string value = (s.*f.member).c_str();
-    settings[f.name] = Utf8FromCp1252(f.kind == kSecretField && !showSecrets ? MaskSecret(value) : value);
+    settings[f.name] = Utf8FromCp1252(f.kind == kSecretField && !showSecrets ? Mask(value) : value);
   }
   settings["pop3Given"] = s.pop3Given;
   doc["settings"] = settings;

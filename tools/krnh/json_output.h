@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "krnh/lint.h"
+#include "tools/krnh/lint.h"
 
 namespace krnh {
 

@@ -9,16 +9,16 @@
 #include "config/config_keys.h"
 #include "config/host_ini.h"
 #include "config/provider_listing.h"
-#include "config/provider_settings.h"
-#include "krnh/input.h"
-#include "krnh/json_output.h"
-#include "krnh/lint.h"
-#include "krnh/make.h"
-#include "krnh/preview.h"
-#include "krnh/signing.h"
-#include "krnh/signing_commands.h"
-#include "krnh/system.h"
-#include "support/cp1252.h"
+#include "config/provider_values.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/json_output.h"
+#include "tools/krnh/lint.h"
+#include "tools/krnh/make.h"
+#include "tools/krnh/preview.h"
+#include "tools/krnh/signing.h"
+#include "tools/krnh/signing_commands.h"
+#include "tools/krnh/system.h"
+#include "report/cp1252.h"
 
 namespace {
 
@@ -43,11 +43,22 @@ struct LintArgs {
   bool json = false;
   bool strict = false;
   bool showSecrets = false;
+  std::string bookmarks;
 };
 
 int RunLint(const LintArgs& a) {
   krnh::LintOptions options;
   options.showSecrets = a.showSecrets;
+  CStringArray bookmarkLines;
+  if (!a.bookmarks.empty()) {
+    krnh::Input in = krnh::ReadInput(a.bookmarks);
+    if (!in.ok || !krnh::ReadBookmarkLines(in.bytes, bookmarkLines)) {
+      fprintf(stderr, "krnh lint: --bookmarks %s: %s\n", a.bookmarks.c_str(),
+              in.ok ? "cannot make a scratch copy" : in.error.c_str());
+      return 2;
+    }
+    options.bookmarkLines = &bookmarkLines;
+  }
   krnh::LintResult r = krnh::LintFile(a.file, options);
   if (!r.readable) {
     fputs(r.report.c_str(), stderr);
@@ -295,6 +306,9 @@ int main(int argc, char** argv) {
   lint->add_flag("--json", lintArgs.json, "one JSON document (docs/krnh-output.schema.json)");
   lint->add_flag("--strict", lintArgs.strict, "exit 1 on any warning (for a sign-up server's test suite)");
   lint->add_flag("--show-secrets", lintArgs.showSecrets, "show the password instead of masking it");
+  lint->add_option("--bookmarks", lintArgs.bookmarks,
+                   "a subscriber's bookmark file to check the folders against; default: the sample machine's")
+      ->check(kNotAnOption);
   lint->footer(std::string("Reads FILE as the module will and prints, line by line, the key that decides the line\n"
                            "and the value it takes, with a warning and what to write instead wherever that differs\n"
                            "from what the line seems to say. ") +

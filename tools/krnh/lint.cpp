@@ -1,18 +1,21 @@
-#include "krnh/lint.h"
+#include "tools/krnh/lint.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
 
+#include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "config/provider_settings.h"
-#include "krnh/fields.h"
-#include "krnh/input.h"
-#include "krnh/signing.h"
-#include "support/cp1252.h"
-#include "support/sample_machine.h"
+#include "config/provider_values.h"
+#include "platform/codepage.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/signing.h"
+#include "report/cp1252.h"
+#include "report/mask.h"
+#include "report/usual_machine.h"
 
 namespace krnh {
 
@@ -21,24 +24,10 @@ namespace {
 // A value in quotes, as the module holds it: code page 1252 characters, escapes for the rest.
 std::string Quote(const std::string& s) { return "\"" + Readable(s, true) + "\""; }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = (char)tolower((unsigned char)c);
-  return s;
-}
-
-const char kPasswordKey[] = "PASSWORD=";
-
-// Everything after "PASSWORD=" in a line is the password, whichever key decides the line.
+// A value is secret when it stands in a line's secret text (report/mask.h).
 bool SecretFrom(const std::string& line, size_t from) {
-  size_t at = line.find(kPasswordKey);
-  return at != std::string::npos && at + strlen(kPasswordKey) <= from;
-}
-
-std::string MaskLine(const std::string& line) {
-  size_t at = line.find(kPasswordKey);
-  if (at == std::string::npos) return line;
-  size_t end = at + strlen(kPasswordKey);
-  return line.substr(0, end) + MaskSecret(line.substr(end));
+  size_t start = SecretStart(line);
+  return start != std::string::npos && start <= from;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -53,7 +42,13 @@ std::string Hex(unsigned char c) {
 
 class Linter {
  public:
-  Linter(const LintOptions& options, LintResult& result) : options_(options), r_(result) {}
+  Linter(const LintOptions& options, LintResult& result) : options_(options), r_(result) {
+    bookmarkLines_ = options.bookmarkLines;
+    if (!bookmarkLines_) {
+      ReadBookmarkLines(kUsualBookmarkFile, sampleLines_);
+      bookmarkLines_ = &sampleLines_;
+    }
+  }
 
   void Line(const ReadLineInfo& in, int number) {
     LintLine out;
@@ -89,7 +84,7 @@ class Linter {
         out.outcome = "no key";
         out.reading = "ignored: no key";
         for (int k = 0; k < kConfigKeyCount; ++k) {
-          if (Lower(text).find(Lower(kConfigKeys[k].text)) == std::string::npos) continue;
+          if (codepage1252::Lower(text).find(codepage1252::Lower(kConfigKeys[k].text)) == std::string::npos) continue;
           Warn("key-case", std::string("keys are case-sensitive: this is not ") + kConfigKeys[k].text +
                                " and the line is ignored",
                std::string("write the key as ") + kConfigKeys[k].text);
@@ -113,8 +108,8 @@ class Linter {
            "give MODE=Configuration, MODE=Add User or MODE=Cancel");
     if (openFolder_)
       Warn("folder-open-at-end",
-           "the folder of line " + std::to_string(openFolder_) + " is never closed: its folder end is missing from "
-           "the bookmark file",
+           "the folder of line " + std::to_string(openFolder_) + " is never closed: the run ends it after the "
+           "file's last line, so every bookmark after it falls into it",
            "end the folder with BOOKEND=");
     if (!applied_)
       Warn("nothing-applied", "no line of the file is applied: the run deletes it and changes nothing else",
@@ -153,7 +148,7 @@ class Linter {
   }
 
   std::string Shown(const std::string& value, bool secret) const {
-    return secret && !options_.showSecrets ? MaskSecret(value) : Quote(value);
+    return secret && !options_.showSecrets ? Mask(value) : Quote(value);
   }
 
   void Applied(const ReadLineInfo& in, const std::string& line, int number, LintLine& out) {
@@ -166,7 +161,7 @@ class Linter {
     out.key = k.text;
     out.field = f.name;
     out.secret = secret;
-    out.value = secret && !options_.showSecrets ? MaskSecret(value) : value;
+    out.value = secret && !options_.showSecrets ? Mask(value) : value;
     out.reading = std::string(k.text) + " -> " + f.name;
     if (in.key != kKeyBookEnd) out.reading += " = " + Shown(value, secret);
 
@@ -222,11 +217,10 @@ class Linter {
       case kKeyBook: Book(value, out); break;
       case kKeyBookEnd:
         if (!openFolder_)
-          Warn("folder-end-without-folder",
-               "no folder is open: this BOOKEND= writes a folder end of its own into the bookmark file, which "
-               "closes the list the run opened or one of the file's own folders",
+          Warn("folder-end-without-folder", "no folder is open: this BOOKEND= ends nothing and is passed over",
                "give each BOOKEND= one FOLDER= before it");
         openFolder_ = 0;
+        folderPresent_ = false;
         break;
     }
   }
@@ -300,10 +294,13 @@ class Linter {
            "end each folder with BOOKEND= before the next FOLDER=");
     openFolder_ = number;
     folder_ = JoinedFolderName(value.c_str()).c_str();
+    // The run's own search: a header of this name already in the subscriber's file.
+    folderPresent_ = !value.empty() && FindInLines(*bookmarkLines_, FolderHeaderText(folder_.c_str()));
+    outsideWarned_ = false;
     if (value.empty())
       Warn("folder-empty",
-           "an empty folder name makes no folder: the bookmarks after it go straight into Favorites, and their "
-           "BOOKEND= closes a folder the bookmark file does not have",
+           "an empty folder name makes no folder: the bookmarks after it go straight into Favorites and to the "
+           "end of the bookmark file",
            "give the folder a name");
     if (folder_ != value)
       Warn("folder-slash", "the first \"/\" is removed: the folder is " + Quote(folder_),
@@ -351,13 +348,21 @@ class Linter {
       Warn("shortcut-not-plain",
            "no shortcut can be made for " + Quote(n) + (folderOk ? "" : " (its folder is not a plain name)"),
            "use a name without \\ / : < > \" | ? * or control characters that names no device");
-    else if (!ShortcutPathFits(folder_, n))
+    else if (!ShortcutPathFits(kUsualFavorites, folder_.c_str(), n.c_str()))
       Warn("shortcut-path-too-long",
            "the shortcut path is longer than Windows' 260-character buffer (with a Favorites folder of " +
-               Sample().favorites + "): no shortcut",
+               std::string(kUsualFavorites) + "): no shortcut",
            "shorten the folder or bookmark name");
     Html(n, "name");
     Html(u, "URL");
+    if (folderPresent_ && !outsideWarned_ && !FindInLines(*bookmarkLines_, n.c_str())) {
+      outsideWarned_ = true;
+      Warn("bookmark-outside-folder",
+           "the subscriber's bookmark file already has the folder " + Quote(folder_) +
+               ", so the run writes no header for it: this bookmark, and the folder's others not yet in the file, "
+               "are appended at the end of the file, outside that folder",
+           "give the provider's links a folder name the subscriber's file does not have");
+    }
   }
 
   // Names and URLs go into Navigator's HTML bookmark file as they are.
@@ -382,6 +387,10 @@ class Linter {
   std::map<std::string, SetBy> set_;
   std::string folder_;
   int openFolder_ = 0;
+  bool folderPresent_ = false;  // its header is in the subscriber's bookmark file
+  bool outsideWarned_ = false;
+  const CStringArray* bookmarkLines_ = nullptr;
+  CStringArray sampleLines_;
   bool modeSeen_ = false;
   bool applied_ = false;
 };
@@ -410,7 +419,6 @@ void Render(LintResult& r) {
 
 }  // namespace
 
-std::string MaskSecret(const std::string& secret) { return secret.empty() ? "" : "********"; }
 
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options) {
   LintResult r;

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "krnh/reader.h"
+#include "platform/framework/string.h"
+#include "tools/krnh/reader.h"
 
 namespace krnh {
 
@@ -29,6 +30,8 @@ struct LintLine {
 
 struct LintOptions {
   bool showSecrets = false;
+  // The subscriber's bookmark file as the module reads its lines; null: the sample machine's.
+  const CStringArray* bookmarkLines = nullptr;
 };
 
 struct LintResult {
@@ -49,8 +52,5 @@ struct LintResult {
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options = LintOptions());
 // The file by its path on this machine ("-": standard input), read as krnh reads input.
 LintResult LintFile(const std::string& path, const LintOptions& options = LintOptions());
-
-// The masked form of a secret: eight stars, or nothing for an empty one.
-std::string MaskSecret(const std::string& secret);
 
 }  // namespace krnh

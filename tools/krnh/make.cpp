@@ -1,14 +1,14 @@
-#include "krnh/make.h"
+#include "tools/krnh/make.h"
 
 #include <nlohmann/json.hpp>
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "krnh/fields.h"
-#include "krnh/reader.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/reader.h"
 #include "platform/codepage.h"
-#include "support/cp1252.h"
-#include "support/sample_machine.h"
+#include "report/cp1252.h"
+#include "report/usual_machine.h"
 
 namespace krnh {
 
@@ -130,9 +130,9 @@ class Maker {
     if (name.empty()) ok = Refuse(where + ".name", "is empty: the shortcut would be named \".url\"");
     else if (!IsPlainShortcutName(name.c_str()))
       ok = Refuse(where + ".name", "cannot be a shortcut file name (\\ / : < > \" | ? * or a device name)");
-    else if (!ShortcutPathFits(folder, name))
+    else if (!ShortcutPathFits(kUsualFavorites, folder.c_str(), name.c_str()))
       ok = Refuse(where + ".name", "makes a shortcut path longer than Windows' 260 characters under " +
-                                       Sample().favorites);
+                                       std::string(kUsualFavorites));
     if (i > 0 && links[i].url == links[i - 1].url && links[i].name == links[i - 1].name)
       ok = Refuse(where, "is the link before it again: a line repeated directly after itself is read once");
     // Windows names files without regard to letter case: another link of that name would

@@ -8,16 +8,17 @@
 
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
-#include "krnh/input.h"
-#include "krnh/json_output.h"
-#include "krnh/lint.h"
-#include "krnh/preview.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/json_output.h"
+#include "tools/krnh/lint.h"
+#include "tools/krnh/preview.h"
 #include "platform/files.h"
-#include "support/cp1252.h"
-#include "support/phonebook.h"
-#include "support/sample_machine.h"
-#include "support/signup_report.h"
-#include "support/test_browser.h"
+#include "report/cp1252.h"
+#include "report/mask.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "report/signup_report.h"
+#include "harness/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +132,7 @@ nlohmann::ordered_json ValueJson(const Change& c, const RegValue& v, bool showSe
   std::string text = v.bytes;
   bool registryText = c.kind == Change::kRegistryValue && (v.type == REG_SZ || v.type == REG_EXPAND_SZ);
   if (registryText && !text.empty() && text.back() == '\0') text.pop_back();
-  if (c.secret && !showSecrets) return MaskSecret(text);
+  if (c.secret && !showSecrets) return Mask(text);
   if (c.kind == Change::kRegistryValue && !registryText) {
     std::string hex;
     for (unsigned char b : v.bytes) {
@@ -222,7 +223,7 @@ nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& f
                         {"dialParameters", d.hasDialParams}};
     if (d.hasDialParams) {
       e["userName"] = Utf8FromCp1252(d.userName);
-      e["password"] = Utf8FromCp1252(o.showSecrets ? d.password : MaskSecret(d.password));
+      e["password"] = Utf8FromCp1252(o.showSecrets ? d.password : Mask(d.password));
     }
     entries.push_back(e);
   }
@@ -295,6 +296,14 @@ int Preview(const PreviewOptions& o) {
                                640, 480, nullptr, nullptr, nullptr, nullptr);
   g_closed = false;
 
+  // The bookmark file as the run will find it, for lint's folder checks.
+  BookmarkState bookmarkFile;
+  LoadExistingBookmarks(bookmarkFile);
+  LintOptions lintOptions;
+  lintOptions.showSecrets = o.showSecrets;
+  lintOptions.bookmarkLines = &bookmarkFile.existingLines;
+  LintResult lint = LintText(in.bytes, o.file == "-" ? "standard input" : o.file, lintOptions);
+
   Watch watch = DiscoverWatch();
   MachineState before = Capture(watch);
   std::string from = o.fromGiven ? o.from : krnhtest::SignupUrl(kDelivered);
@@ -321,9 +330,6 @@ int Preview(const PreviewOptions& o) {
 
   std::string shownFile = o.file == "-" ? "standard input" : o.file;
   if (o.json) {
-    LintOptions lintOptions;
-    lintOptions.showSecrets = o.showSecrets;
-    LintResult lint = LintText(in.bytes, shownFile, lintOptions);
     fputs(DumpJson(PreviewJson(o, from, lint, missing, watch, before, after, outcome)).c_str(), stdout);
   } else {
     ReportOptions report;
@@ -331,6 +337,10 @@ int Preview(const PreviewOptions& o) {
     printf("Sign-up file %s from %s on %s\n", shownFile.c_str(), from.c_str(),
            o.machine.empty() ? "the sample machine" : o.machine.c_str());
     for (const std::string& part : missing) printf("  not found on this machine: %s\n", part.c_str());
+    // What this machine's bookmark file makes of the file's folders.
+    for (const LintLine& line : lint.lines)
+      for (const LintWarning& w : line.warnings)
+        if (w.code == "bookmark-outside-folder") printf("  note: line %d: %s\n", line.number, w.message.c_str());
     printf("\n");
     fputs(SignupReport(watch, before, after, outcome, report).c_str(), stdout);
   }

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "krnh/preview.h"
+#include "tools/krnh/preview.h"
 
 namespace krnh {
 

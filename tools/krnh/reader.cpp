@@ -1,10 +1,10 @@
-#include "krnh/reader.h"
+#include "tools/krnh/reader.h"
 
 #include <cstdio>
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "krnh/system.h"
+#include "tools/krnh/system.h"
 #include "platform/files.h"
 
 namespace krnh {
@@ -52,6 +52,17 @@ void Seen(void* context, const LineSeen& seen) {
 }
 
 }  // namespace
+
+bool ReadBookmarkLines(const std::string& bytes, CStringArray& lines) {
+  lines.RemoveAll();
+  ScratchFile scratch(bytes);
+  FILE* file = scratch.ok() ? OpenLocalStream(scratch.path().c_str(), "r") : nullptr;
+  if (!file) return false;
+  CString line;
+  while (ReadLine(file, line)) lines.Add(line);
+  fclose(file);
+  return true;
+}
 
 ModuleReading ReadAsModule(const std::string& bytes) {
   ModuleReading r;

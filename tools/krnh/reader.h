@@ -38,5 +38,8 @@ struct ModuleReading {
 };
 
 ModuleReading ReadAsModule(const std::string& bytes);
+// A bookmark file's lines as the run reads them before it appends: the module's stream
+// and line reader over a scratch copy of the bytes. False when no copy could be made.
+bool ReadBookmarkLines(const std::string& bytes, CStringArray& lines);
 
 }  // namespace krnh

@@ -1,6 +1,6 @@
-#include "krnh/signing.h"
+#include "tools/krnh/signing.h"
 
-#include "config/provider_settings.h"
+#include "config/provider_values.h"
 
 namespace krnh {
 
@@ -38,7 +38,8 @@ const char* VerdictText(SignatureVerdict verdict) {
     case kSignatureContentAfter: return "lines after the SIGNATURE= line";
     case kSignatureTwice: return "more than one SIGNATURE= line";
     case kSignatureBadHex: return "the signature is not lowercase hex as long as the key";
-    case kSignatureWrong: return "the signature does not verify with the key: the file was changed or signed by another";
+    case kSignatureWrong:
+      return "the signature does not verify with the key: the file was changed or signed by another";
     case kSignatureNoProvider: return "not checked: no key, or no CryptoAPI that checks SHA-256 signatures";
     case kSignatureUnreadable: return "the file cannot be read";
   }

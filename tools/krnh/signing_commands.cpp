@@ -1,10 +1,10 @@
-#include "krnh/signing_commands.h"
+#include "tools/krnh/signing_commands.h"
 
 #include <cstdio>
 
-#include "krnh/input.h"
-#include "krnh/signing.h"
-#include "krnh/system.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/signing.h"
+#include "tools/krnh/system.h"
 
 namespace krnh {
 namespace {
@@ -15,9 +15,10 @@ int Keygen(const SigningCommands& c) {
     fprintf(stderr, "krnh keygen: %s\n", error.c_str());
     return 1;
   }
-  printf("krnh keygen: %s.key (private: keep it on the sign-up server only) and %s.pub "
-         "(for KRNH_SIGNUP_PUBLIC_KEY)\n",
-         c.prefix.c_str(), c.prefix.c_str());
+  printf(
+      "krnh keygen: %s.key (private: keep it on the sign-up server only) and %s.pub "
+      "(for KRNH_SIGNUP_PUBLIC_KEY)\n",
+      c.prefix.c_str(), c.prefix.c_str());
   return 0;
 }
 
@@ -74,24 +75,27 @@ void AddSigningCommands(CLI::App& app, SigningCommands& c) {
     c.keygen = app.add_subcommand("keygen", "make a key pair for signed sign-up files");
     c.keygen->add_option("--out", c.prefix, "PREFIX: writes PREFIX.key and PREFIX.pub")->required();
     c.keygen->add_option("--bits", c.bits, "the RSA key's size (default 3072)")->check(CLI::Range(2048, 4096));
-    c.keygen->footer("PREFIX.key is the private key, mode 0600: it stays on the sign-up server. PREFIX.pub\n"
-                     "goes into the provider file (KRNH_SIGNUP_PUBLIC_KEY). Neither file is ever overwritten.\n"
-                     "Exit status: 0 made, 1 not made.");
+    c.keygen->footer(
+        "PREFIX.key is the private key, mode 0600: it stays on the sign-up server. PREFIX.pub\n"
+        "goes into the provider file (KRNH_SIGNUP_PUBLIC_KEY). Neither file is ever overwritten.\n"
+        "Exit status: 0 made, 1 not made.");
 
     c.sign = app.add_subcommand("sign", "add the provider's signature line to a sign-up file");
     c.sign->add_option("--key", c.key, "the private key (PEM, as krnh keygen makes it)")->required();
     c.sign->add_option("FILE", c.file, "the sign-up file; - for standard input")->required();
     c.sign->add_option("-o,--output", c.output, "the file to write; standard output without it");
-    c.sign->footer("Writes FILE with a last line SIGNATURE= and the RSA SHA-256 signature of every byte\n"
-                   "before it (docs/signup-file.md). Refuses a file that holds a signature line already or\n"
-                   "whose last line has no line end. Exit status: 0 signed, 1 refused, 2 bad key or input.");
+    c.sign->footer(
+        "Writes FILE with a last line SIGNATURE= and the RSA SHA-256 signature of every byte\n"
+        "before it (docs/signup-file.md). Refuses a file that holds a signature line already or\n"
+        "whose last line has no line end. Exit status: 0 signed, 1 refused, 2 bad key or input.");
   }
   c.verify = app.add_subcommand("verify", "check a sign-up file's signature as the module does");
   c.verify->add_option("FILE", c.file, "the sign-up file; - for standard input")->required();
   c.verify->add_option("--pub", c.pub, "the public key (PEM) instead of this build's");
-  c.verify->footer("Checks the signature line with the module's own code and CryptoAPI (krnh --version\n"
-                   "shows the build's key). Exit status: 0 the signature is good, 1 it is not, 2 no key\n"
-                   "or the file cannot be read.");
+  c.verify->footer(
+      "Checks the signature line with the module's own code and CryptoAPI (krnh --version\n"
+      "shows the build's key). Exit status: 0 the signature is good, 1 it is not, 2 no key\n"
+      "or the file cannot be read.");
 }
 
 int RunSigningCommand(const SigningCommands& c) {

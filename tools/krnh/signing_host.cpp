@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "krnh/signing.h"
+#include "tools/krnh/signing.h"
 
 namespace krnh {
 namespace {
@@ -139,7 +139,8 @@ bool GenerateKeyPair(const std::string& prefix, int bits, std::string* error) {
   }
   Owned<EVP_PKEY> pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", (size_t)bits));
   Owned<BIO> priv(BIO_new(BIO_s_mem())), pub(BIO_new(BIO_s_mem()));
-  if (!pkey || !priv || !pub || PEM_write_bio_PrivateKey(priv.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+  if (!pkey || !priv || !pub ||
+      PEM_write_bio_PrivateKey(priv.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
       PEM_write_bio_PUBKEY(pub.get(), pkey.get()) != 1) {
     *error = "cannot make the key: " + OpenSslError();
     return false;

@@ -1,13 +1,15 @@
 // krnh.exe checks signatures with the module's code and Windows' own CryptoAPI; it makes
 // no keys and signs nothing (that is the sign-up server's krnh, which has OpenSSL).
 #include <windows.h>
+
+// After <windows.h>, which it needs.
 #include <wincrypt.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "krnh/signing.h"
+#include "tools/krnh/signing.h"
 
 namespace krnh {
 
@@ -30,11 +32,11 @@ PublicKey ReadPublicKeyFile(const std::string& path) {
                                    nullptr, nullptr) &&
               (der.resize(derSize), CryptStringToBinaryA(pem.c_str(), (DWORD)pem.size(), CRYPT_STRING_BASE64HEADER,
                                                          der.data(), &derSize, nullptr, nullptr)) &&
-              CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(), derSize,
-                                  CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &infoSize);
+              CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(), derSize, CRYPT_DECODE_ALLOC_FLAG,
+                                  nullptr, &info, &infoSize);
   if (read && strcmp(info->Algorithm.pszObjId, szOID_RSA_RSA) == 0) {
-    read = CryptDecodeObjectEx(X509_ASN_ENCODING, RSA_CSP_PUBLICKEYBLOB, info->PublicKey.pbData,
-                               info->PublicKey.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &blob, &blobSize);
+    read = CryptDecodeObjectEx(X509_ASN_ENCODING, RSA_CSP_PUBLICKEYBLOB, info->PublicKey.pbData, info->PublicKey.cbData,
+                               CRYPT_DECODE_ALLOC_FLAG, nullptr, &blob, &blobSize);
   } else {
     read = false;
   }

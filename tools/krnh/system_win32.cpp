@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "krnh/system.h"
+#include "tools/krnh/system.h"
 
 namespace krnh {
 
