@@ -60,7 +60,7 @@ SignatureVerdict Model(const std::string& in) {
 int g_runs;
 ConfigSettings* g_settings;
 
-void ReadingRun(NPP, const char* path, FILE* opened) {
+void ReadingRun(const char* path, FILE* opened) {
   ++g_runs;
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConfigSettings settings;
   g_settings = &settings;
   g_runs = 0;
-  NPP_t npp = {};
-  ApplySignedFile(&npp, fuzzmachine::DeliveredPath(), kTestKeyA, sizeof kTestKeyA, ReadingRun);
+  if (FILE* checked = OpenCheckedFile(fuzzmachine::DeliveredPath(), kTestKeyA, sizeof kTestKeyA))
+    ReadingRun(fuzzmachine::DeliveredPath(), checked);
   Check(winsim::OpenCryptHandles() == 0, "CryptoAPI handles left open", input);
   if (want == kSignatureGood) {
     Check(g_runs == 1, "an accepted file did not reach the reader once", input);

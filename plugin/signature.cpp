@@ -8,13 +8,19 @@
 
 namespace {
 
-const char kSignatureKey[] = "SIGNATURE=";
-const DWORD kSignatureKeyLength = sizeof kSignatureKey - 1;
+const DWORD kSignatureKeyLength = 10;  // "SIGNATURE="
 // A 4096-bit key's signature, the longest a provider file takes.
 const DWORD kMaxSignatureBytes = 512;
 
+// "SIGNATURE=" compared as numbers, little-endian as on every Windows: no literal to point to.
 bool IsSignatureLine(const char* line, DWORD length) {
-  return length >= kSignatureKeyLength && memcmp(line, kSignatureKey, kSignatureKeyLength) == 0;
+  if (length < kSignatureKeyLength) return false;
+  DWORD sign, atur;
+  WORD end;
+  memcpy(&sign, line, 4);
+  memcpy(&atur, line + 4, 4);
+  memcpy(&end, line + 8, 2);
+  return sign == 0x4e474953 && atur == 0x52555441 && end == 0x3d45;
 }
 
 // 0-15, or more for anything but a lowercase hex digit.
@@ -106,13 +112,20 @@ SignatureVerdict OpenSignedFile(const char* path, const BYTE* key, DWORD keySize
   *stream = nullptr;
   FILE* file = path && *path ? OpenHeldStream(path) : nullptr;
   if (!file) return kSignatureUnreadable;
-  SignatureVerdict verdict = kSignatureUnreadable;
-  long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
-  char* bytes = size >= 0 && fseek(file, 0, SEEK_SET) == 0 ? (char*)malloc(size ? (size_t)size : 1) : nullptr;
-  if (bytes) {
-    if (fread(bytes, 1, (size_t)size, file) == (size_t)size) verdict = CheckSignature(key, keySize, bytes, (DWORD)size);
-    free(bytes);
+  // Read whole, growing as it goes; a file the memory cannot hold is not checked.
+  SignatureVerdict verdict = kSignatureGood;
+  char* bytes = nullptr;
+  DWORD size = 0, room = 0;
+  for (int c; verdict == kSignatureGood && (c = getc(file)) != EOF;) {
+    if (size == room) {
+      char* grown = (char*)realloc(bytes, room = room ? 2 * room : 4096);
+      if (!grown) verdict = kSignatureUnreadable;
+      else bytes = grown;
+    }
+    if (verdict == kSignatureGood) bytes[size++] = (char)c;
   }
+  if (verdict == kSignatureGood) verdict = CheckSignature(key, keySize, bytes, size);
+  free(bytes);
   if (verdict == kSignatureGood && RewindAsText(file)) {
     *stream = file;
     return verdict;

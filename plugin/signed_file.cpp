@@ -3,14 +3,14 @@
 #include "platform/framework/app.h"
 #include "plugin/signature.h"
 
-void ApplySignedFile(NPP instance, const char* path, const BYTE* key, DWORD keySize, AutoConfigRun run) {
-  if (!path || !*path) return;
+FILE* OpenCheckedFile(const char* path, const BYTE* key, DWORD keySize) {
+  if (!path || !*path) return nullptr;
   FILE* stream;
   SignatureVerdict verdict = OpenSignedFile(path, key, keySize, &stream);
-  if (verdict == kSignatureGood) {
-    run(instance, path, stream);
-    return;
-  }
-  AfxMessageBox(verdict == kSignatureNoProvider ? KRNH_NO_SIGNATURE_CHECK_MESSAGE : KRNH_UNSIGNED_FILE_MESSAGE,
-                MB_OK | MB_ICONEXCLAMATION);
+  // Both texts in one array, so the box's text is one address and an offset.
+  static const char kMessages[] = KRNH_UNSIGNED_FILE_MESSAGE "\0" KRNH_NO_SIGNATURE_CHECK_MESSAGE;
+  if (verdict != kSignatureGood)
+    AfxMessageBox(kMessages + (verdict == kSignatureNoProvider ? sizeof KRNH_UNSIGNED_FILE_MESSAGE : 0),
+                  MB_OK | MB_ICONEXCLAMATION);
+  return stream;
 }

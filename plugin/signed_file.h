@@ -11,18 +11,17 @@
   "This version of Windows cannot check the provider's signature on sign-up files (that needs Windows XP " \
   "SP3 or later). The file was not applied."
 
-typedef void (*AutoConfigRun)(NPP instance, const char* path, FILE* opened);
+// Checks the delivered file's signature with the key (a PUBLICKEYBLOB): the very file
+// checked, held and back at its start as text, for the run to read; null, after one box,
+// for a file it refuses, which is left as it is (not deleted). Nothing for no path.
+FILE* OpenCheckedFile(const char* path, const BYTE* key, DWORD keySize);
 
-// Checks the file's signature with the key (a PUBLICKEYBLOB) and hands the very file
-// checked to the run (config/run.h, passed in: this check is linked only into a build with
-// a key); a file it refuses is left as it is (not deleted), with one box.
-void ApplySignedFile(NPP instance, const char* path, const BYTE* key, DWORD keySize, AutoConfigRun run);
-
-// The run on a delivered file: a build without a key applies it as it always has.
+// The run on a delivered file: a build without a key applies it as it always has, one
+// with a key only what the key signed.
 inline void ApplyDeliveredFile(NPP instance, const char* path) {
   if (kSignupPublicKeySize == 0) {
     ApplyAutoConfigFile(instance, path);
-  } else {
-    ApplySignedFile(instance, path, kSignupPublicKey, kSignupPublicKeySize, ApplyAutoConfigFile);
+  } else if (FILE* checked = OpenCheckedFile(path, kSignupPublicKey, kSignupPublicKeySize)) {
+    ApplyAutoConfigFile(instance, path, checked);
   }
 }

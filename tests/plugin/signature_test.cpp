@@ -220,7 +220,7 @@ struct RunSeen {
   std::string login;
 } g_seen;
 
-void ReadingRun(NPP, const char* path, FILE* opened) {
+void ReadingRun(const char* path, FILE* opened) {
   ++g_seen.runs;
   ConfigSettings settings;
   BookmarkState bookmarks;
@@ -247,8 +247,8 @@ TEST_P(SignedDeliveryTest, AppliedOrLeftWithOneBox) {
   const std::string bytes = Fixture(c.file) + c.appended;
   ASSERT_TRUE(krnhtest::Machine::WriteFile(Delivered(), bytes));
   g_seen = RunSeen();
-  NPP_t npp = {};
-  ApplySignedFile(&npp, Delivered().c_str(), kTestKeyA, sizeof kTestKeyA, ReadingRun);
+  if (FILE* checked = OpenCheckedFile(Delivered().c_str(), kTestKeyA, sizeof kTestKeyA))
+    ReadingRun(Delivered().c_str(), checked);
   std::vector<krnhtest::BoxRecord> boxes = machine_.MessageBoxes();
   if (c.applied) {
     EXPECT_EQ(1, g_seen.runs);
