@@ -22,6 +22,9 @@ SIGN_CERT ?=
 SIGN_KEY ?=
 ## VERBOSE=1      make demo also prints the browser's plug-in call trace
 VERBOSE ?=
+## BENCH=host|wine  make bench on one side only (default both)
+BENCH ?=
+## KRNH_BENCH_REPEATS=N  make bench under Wine: runs of each case, the median shown (default 5)
 
 PRESETS := host win32 sanitize fuzz
 BUILDS := $(PRESETS:%=build-%)
@@ -46,14 +49,14 @@ deps:
 	@bash scripts/deps.sh
 
 ## make build-PRESET  configure and build one preset: host, win32, sanitize or fuzz
+# Under make test a build's output goes to build/test-logs/build/, a line on the screen.
+logged = $(if $(KRNH_LOGGED),bash scripts/logged.sh $(1))
 $(BUILDS): build-%: deps
-	@cmake --preset $* -DKRNH_PROVIDER_FILE=$(PROVIDER_FILE) >/dev/null
-	+@cmake --build --preset $*
+	+@$(call logged,$*) sh -c 'cmake --preset $* -DKRNH_PROVIDER_FILE="$(PROVIDER_FILE)" >/dev/null && cmake --build --preset $*'
 
 ## make build-host-signed, build-win32-signed  the same for the sample provider, which signs its files
 $(SIGNED_BUILDS): build-%: deps
-	@cmake --preset $* >/dev/null
-	+@cmake --build --preset $*
+	+@$(call logged,$*) sh -c 'cmake --preset $* >/dev/null && cmake --build --preset $*'
 
 ## make build       both targets: build/host (winsim) and build/win32 (NPKRNH.DLL, krnh.exe)
 build: build-host build-win32
@@ -62,22 +65,12 @@ build: build-host build-win32
 wine-prefix: deps
 	@bash scripts/wine-prefix.sh
 
-## make test        every suite on both targets, the sanitizer build, the fuzzers, the signed package
-# The fuzzers run beside the Wine suites, which take one core at a time. The results go
-# folder and all: each host case leaves its XML in a folder of its program.
+## make test        every suite of both targets, sanitizers, fuzzers, signed package, reproducibility: a line each
+# All output goes to build/test-logs/; the summary names every failed and skipped case.
+# The fuzzers and the second build run beside the Wine suites, which take one core at a time.
+test: KRNH_LOGGED = 1
 test: build-host build-win32 build-sanitize build-fuzz $(SIGNED_BUILDS) wine-prefix
-	@rm -rf $(RESULTS)
-	@status=0; \
-	 ctest --preset host -j $(JOBS) || status=1; \
-	 ctest --preset host-signed -j $(JOBS) || status=1; \
-	 ctest --preset sanitize -j $(JOBS) || status=1; \
-	 bash scripts/fuzz.sh $(FUZZ_SECONDS) & fuzz=$$!; \
-	 ctest --preset win32 -j $(JOBS) || status=1; \
-	 ctest --preset win32-signed -j $(JOBS) || status=1; \
-	 bash scripts/sign-check.sh || status=1; \
-	 wait $$fuzz || status=1; \
-	 python3 scripts/test-summary.py $(RESULTS) || status=1; \
-	 exit $$status
+	@python3 scripts/test-run.py $(JOBS) $(FUZZ_SECONDS)
 
 ## make fuzz        the fuzz targets for FUZZ_SECONDS each (findings in build/fuzz/artifacts)
 fuzz: build-fuzz
@@ -99,7 +92,7 @@ demo:
 bench: build-host build-win32 build-win32-signed
 	@bash scripts/bench.sh $(BENCH)
 
-## make dist        dist/npkrnh-VERSION-PROVIDER.zip: NPKRNH.DLL, krnh.exe, INSTALL.md, SHA256SUMS
+## make dist        dist/npkrnh-VERSION-PROVIDER.zip: NPKRNH.DLL, krnh.exe, INSTALL.md, the docs, SHA256SUMS
 dist: build-win32
 	@SIGN_CERT="$(if $(SIGN_CERT),$(abspath $(SIGN_CERT)))" SIGN_KEY="$(if $(SIGN_KEY),$(abspath $(SIGN_KEY)))" \
 	  bash scripts/dist.sh dist

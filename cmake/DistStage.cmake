@@ -22,11 +22,16 @@ if(cert OR key)
     endif()
   endforeach()
   find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+  # The same key gives the same signed files: signed at the time the package is dated.
+  set(signing_time "")
+  if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    set(signing_time -time "$ENV{SOURCE_DATE_EPOCH}")
+  endif()
   foreach(name IN LISTS CPACK_KRNH_SIGNED_FILES)
     set(file "${stage}/${name}")
     execute_process(
       COMMAND ${OSSLSIGNCODE} sign -certs "${cert}" -key "${key}" -h sha256 -n "${CPACK_KRNH_DESCRIPTION}"
-              -in "${file}" -out "${file}.signed"
+              ${signing_time} -in "${file}" -out "${file}.signed"
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT rc EQUAL 0)
       file(REMOVE "${file}.signed")

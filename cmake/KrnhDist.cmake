@@ -1,5 +1,5 @@
-# The provider's package (make dist): install rules for what a provider ships and a CPack
-# ZIP, dist/npkrnh-<version>-<provider>.zip. Before the files are zipped,
+# The provider's package (make dist): install rules for what a provider ships, staged by
+# CPack and zipped by scripts/dist.sh as dist/npkrnh-<version>-<provider>.zip. Before that,
 # cmake/DistStage.cmake signs the two programs when SIGN_CERT and SIGN_KEY are in the
 # environment and writes SHA256SUMS over everything in the package.
 set(KRNH_DIST_NAME "npkrnh-${KRNH_VERSION}-${KRNH_PROVIDER_NAME}")
@@ -17,16 +17,19 @@ if(NOT KRNH_FIRST_SIGNUP_ORIGIN)
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/docs/INSTALL.md.in ${CMAKE_BINARY_DIR}/dist/INSTALL.md @ONLY)
 
+# Packaging builds nothing: make dist builds first, and the reproducibility check packages
+# a build of the two programs alone.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 # The DLL's import library is for nobody: a browser finds the exports by name.
 install(TARGETS NPKRNH krnh RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_BINARY_DIR}/dist/INSTALL.md DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/dist/INSTALL.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/signup-file.md ${CMAKE_SOURCE_DIR}/docs/krnh-output.schema.json DESTINATION docs)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME npkrnh)
 set(CPACK_PACKAGE_VERSION ${KRNH_VERSION})
 set(CPACK_PACKAGE_VENDOR "${KRNH_COMPANY_NAME}")
 set(CPACK_PACKAGE_FILE_NAME ${KRNH_DIST_NAME})
-set(CPACK_PACKAGE_CHECKSUM SHA256)
 # Shipped without symbols: krnh.exe carries a static C++ runtime.
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)

@@ -15,8 +15,11 @@ endif()
 set(KRNH_PROVIDER_TEXTS
   KRNH_PROVIDER_NAME KRNH_PROVIDER_MAIL_DOMAIN KRNH_PROVIDER_POP3_HOST KRNH_DIALUP_ENTRY
   KRNH_HOST_SOFTWARE_SECTION KRNH_SENDER_ORGANIZATION KRNH_MIME_TYPE KRNH_FILE_EXTENSION
-  KRNH_FILE_OPEN_NAME KRNH_FILE_DESCRIPTION KRNH_PRODUCT_NAME KRNH_COMPANY_NAME KRNH_LEGAL_COPYRIGHT)
+  KRNH_FILE_OPEN_NAME KRNH_FILE_DESCRIPTION KRNH_PRODUCT_NAME KRNH_COMPANY_NAME KRNH_LEGAL_COPYRIGHT
+  KRNH_IE_VIEWING_SECURITY)
 set(_krnh_provider_all ${KRNH_PROVIDER_TEXTS} KRNH_SCRAMBLE_TABLE KRNH_SIGNUP_ORIGINS)
+# Values a provider file may leave out, and what they then are.
+set(_krnh_provider_defaults "KRNH_IE_VIEWING_SECURITY=Low")
 
 # These used to be cache variables; a -D for one of them would now be silently shadowed.
 foreach(_v IN LISTS _krnh_provider_all)
@@ -34,6 +37,12 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 endif()
 message(STATUS "Provider file: ${_krnh_provider_file}")
 
+foreach(_d IN LISTS _krnh_provider_defaults)
+  string(REGEX MATCH "^[^=]+" _v "${_d}")
+  if(NOT DEFINED ${_v})
+    string(REGEX REPLACE "^[^=]+=" "" ${_v} "${_d}")
+  endif()
+endforeach()
 foreach(_v IN LISTS _krnh_provider_all)
   if(NOT DEFINED ${_v})
     message(FATAL_ERROR "${_krnh_provider_file} does not set ${_v}")
@@ -140,6 +149,12 @@ string(REPLACE ";" " " _krnh_origins_shown "${KRNH_SIGNUP_ORIGINS}")
 string(APPEND KRNH_PROVIDER_LISTING "    {\"KRNH_SIGNUP_ORIGINS\", \"${_krnh_origins_shown}\"},\n")
 string(APPEND KRNH_PROVIDER_LISTING "    {\"KRNH_SCRAMBLE_TABLE\", \"fingerprint ${KRNH_SCRAMBLE_FINGERPRINT}\"},\n")
 string(APPEND KRNH_PROVIDER_LISTING "    {\"KRNH_SIGNUP_PUBLIC_KEY\", \"${_krnh_key_shown}\"},\n")
-string(REPLACE "\\" "\\\\" KRNH_PROVIDER_FILE_PATH "${_krnh_provider_file}")
+# Named relative to the source tree (a file outside it by its name): the builder's folders
+# stay out of the binaries.
+file(RELATIVE_PATH KRNH_PROVIDER_FILE_PATH "${_krnh_top}" "${_krnh_provider_file}")
+if(KRNH_PROVIDER_FILE_PATH MATCHES "^\\.\\./")
+  get_filename_component(KRNH_PROVIDER_FILE_PATH "${_krnh_provider_file}" NAME)
+endif()
+string(REPLACE "\\" "\\\\" KRNH_PROVIDER_FILE_PATH "${KRNH_PROVIDER_FILE_PATH}")
 string(REPLACE "\"" "\\\"" KRNH_PROVIDER_FILE_PATH "${KRNH_PROVIDER_FILE_PATH}")
 

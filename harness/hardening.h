@@ -33,7 +33,7 @@ struct Targets {
   std::vector<std::string> files;
   std::vector<std::pair<HKEY, std::string>> keys;
 };
-// A sample machine's targets (support/sample_machine.h) plus extra files, such as
+// A sample machine's targets (harness/sample_machine.h) plus extra files, such as
 // the delivered file, which the run deletes.
 Targets SampleTargets(const std::vector<std::string>& extraFiles = {});
 Targets TargetsOf(const krnh::SampleMachine& layout, const std::vector<std::string>& extraFiles = {});

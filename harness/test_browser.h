@@ -24,7 +24,7 @@ struct EntryPoints {
   NP_ShutdownProc shutdown = nullptr;
 };
 
-// The module's own entry points, linked into this program (support/linked_module.cpp).
+// The module's own entry points, linked into this program (harness/linked_module.cpp).
 EntryPoints LinkedEntryPoints();
 
 // What the browser learns from the module's version resource.
@@ -65,7 +65,7 @@ class TestBrowser {
   std::function<void(const std::string&)> onStep;
   // Called with a module file once it is loaded, before any of its exports runs; false
   // (with a reason) fails the load. The fault-injection mode attaches here
-  // (support/iat_faults_win32.h).
+  // (tests/support/iat_faults_win32.h).
   std::function<bool(HMODULE, std::string*)> onModuleLoaded;
 
   // ---- The module ----

@@ -30,6 +30,9 @@ set(KRNH_DIALUP_ENTRY "Kestrune Network")
 set(KRNH_HOST_SOFTWARE_SECTION "Kestrune Network")
 # Internet Mail and News' "Sender Organization".
 set(KRNH_SENDER_ORGANIZATION "Kestrune")
+# Internet Explorer's "Viewing_Security" level, written with the home page by the account
+# steps. "Low" when a provider file leaves it out.
+set(KRNH_IE_VIEWING_SECURITY "Low")
 
 # The version resource: the browser registers the module from the first three.
 set(KRNH_MIME_TYPE "application/x-krn-autoconfigure")

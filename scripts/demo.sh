@@ -37,6 +37,8 @@ provider_file=$("$krnh" --version | sed -n 's/^provider file //p')
 key=$("$krnh" --version | sed -n 's/^ *KRNH_SIGNUP_PUBLIC_KEY *//p')
 signed=
 if [ "${key#none}" == "$key" ]; then
+  # The provider file as the build names it: relative to the source tree.
+  [ "${provider_file#/}" != "$provider_file" ] || provider_file=$top/$provider_file
   pub=$(dirname "$provider_file")/${key%%,*}
   sign_key=${KRNH_DEMO_SIGN_KEY:-${pub%.pub}.key}
   signed=$(mktemp)

@@ -11,25 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${KRNH_WIN32_BUILD:-$top/build/win32}
 work=$top/build/sign-check
 rm -rf "$work"
-mkdir -p "$work/test-results" "$work/key" "$work/package"
-status=0
-cases=""
-
-xml_text() { sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g; s/"/\&quot;/g'; }
-# check NAME COMMAND...: one test case, its output kept in the log.
-check() {
-  local name=$1 log="$work/$1.log"
-  shift
-  if "$@" >"$log" 2>&1; then
-    echo "sign-check $name: ok"
-    cases+="    <testcase name=\"$name\" status=\"run\" result=\"completed\" classname=\"SignCheck\"/>"$'\n'
-  else
-    status=1
-    echo "sign-check $name: FAILED (log $log)"
-    tail -n 5 "$log" | sed 's/^/  /'
-    cases+="    <testcase name=\"$name\" status=\"run\" result=\"completed\" classname=\"SignCheck\"><failure message=\"$(tail -n 3 "$log" | xml_text)\"/></testcase>"$'\n'
-  fi
-}
+mkdir -p "$work/key" "$work/package"
+suite=sign-check
+. "$top/scripts/checks.sh"
 
 make_certificate() {
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=NPKRNH throwaway test signer" \
@@ -40,11 +24,22 @@ build_signed_package() {
     zip=${zip%% (*} && echo "$zip" &&
     (cd "$work/package" && cmake -E tar xf "$zip")
 }
+# What a provider gets: the programs, the install guide, the sign-up file's reference with
+# the output schema it names, and the changelog.
+package_files=(CHANGELOG.md INSTALL.md NPKRNH.DLL SHA256SUMS docs/krnh-output.schema.json docs/signup-file.md krnh.exe)
 package_dir() { echo "$work/package/$(basename "${zip%.zip}")"; }
 holds_the_files() {
   local d
   d=$(package_dir)
-  (cd "$d" && ls -1 | sort) | tee /dev/stderr | diff - <(printf '%s\n' INSTALL.md NPKRNH.DLL SHA256SUMS krnh.exe | sort)
+  (cd "$d" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | tee /dev/stderr |
+    diff - <(printf '%s\n' "${package_files[@]}" | LC_ALL=C sort)
+}
+# The documents as the tree has them, and the guide with every placeholder filled in.
+ships_the_documents() {
+  local d f
+  d=$(package_dir)
+  for f in CHANGELOG.md docs/krnh-output.schema.json docs/signup-file.md; do cmp "$top/$f" "$d/$f" || return 1; done
+  ! grep -n '@[A-Z_]*@' "$d/INSTALL.md"
 }
 checksums_match() { (cd "$(package_dir)" && sha256sum -c SHA256SUMS); }
 # The signed file verifies against the certificate; the same file unsigned does not.
@@ -80,18 +75,12 @@ check build_signed_package build_signed_package
 if [ "$status" -eq 0 ]; then
   zip=$(head -1 "$work/build_signed_package.log")
   check package_holds_its_files holds_the_files
+  check package_ships_the_documents ships_the_documents
   check sha256sums_match checksums_match
   check dll_signature_verifies signature_verifies NPKRNH.DLL "$build/NPKRNH.DLL"
   check krnh_signature_verifies signature_verifies krnh.exe "$build/bin/krnh.exe"
   check signed_krnh_runs signed_krnh_runs
   check signed_dll_passes_e2e signed_dll_passes_e2e
 fi
-n=$(printf '%s' "$cases" | grep -c '<testcase')
-cat >"$work/test-results/sign_check.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<testsuites tests="$n" name="sign_check">
-  <testsuite name="SignCheck" tests="$n">
-$cases  </testsuite>
-</testsuites>
-XML
+write_results
 exit $status

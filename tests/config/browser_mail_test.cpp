@@ -90,7 +90,7 @@ TEST_F(BrowserSettings, HomePageGoesToBothBrowsers) {
   InstallNavigator();
   ConfigSettings s = Account();
   WriteBrowserSettings(s);
-  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeSecurity, "Viewing_Security", "Low"));
+  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeSecurity, "Viewing_Security", ProviderIeViewingSecurity));
   EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeMain, "Start Page", "http://www.kestrune.net/welcome"));
   EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kNavMain, "Home Page", "http://www.kestrune.net/welcome"));
   EXPECT_TRUE(HasString(HKEY_USERS, kNavMain, "Home Page", "http://www.kestrune.net/welcome"));
@@ -117,7 +117,7 @@ TEST_F(BrowserSettings, EmptyHomePageIsWrittenAsAnEmptyString) {
 TEST_F(BrowserSettings, WithoutNavigatorItsMainKeyIsNotMade) {
   WriteBrowserSettings(Account());
   EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeMain, "Start Page", "http://www.kestrune.net/welcome"));
-  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeSecurity, "Viewing_Security", "Low"));
+  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeSecurity, "Viewing_Security", ProviderIeViewingSecurity));
   EXPECT_FALSE(Machine::KeyExists(HKEY_CURRENT_USER, kNavMain));
   EXPECT_FALSE(Machine::KeyExists(HKEY_USERS, kNavMain));
   EXPECT_FALSE(Machine::KeyExists(HKEY_CURRENT_USER, "Software\\Netscape"));

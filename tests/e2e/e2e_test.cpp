@@ -124,7 +124,7 @@ class SignUp : public ::testing::Test {
     DWORD type = 0;
     EXPECT_EQ(std::string("http://www.kestrune.net/welcome/\0", 33), Text(HKEY_CURRENT_USER, kIeMain, "Start Page", &type));
     EXPECT_EQ((DWORD)REG_SZ, type);
-    EXPECT_EQ(std::string("Low\0", 4),
+    EXPECT_EQ(std::string(ProviderIeViewingSecurity) + '\0',
               Text(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Security", "Viewing_Security"));
     EXPECT_EQ(std::string("http://www.kestrune.net/welcome/\0", 33),
               Text(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Main", "Home Page"));

@@ -153,11 +153,20 @@ TEST(KrnhCli, VersionListsTheProviderValues) {
   ASSERT_EQ(0, r.status) << r.out;
   EXPECT_EQ(0u, r.out.find(std::string("krnh ") + KrnhVersion + "\n")) << r.out;
   for (const char* value : {ProviderMailDomain, ProviderPop3Host, ProviderDialUpEntry, ProviderHostSoftwareSection,
-                            ProviderSenderOrganization, ProviderMimeType, ProviderFileExtension, ProviderFileOpenName,
-                            ProviderFileDescription, ProviderProductName, ProviderCompanyName, ProviderLegalCopyright})
+                            ProviderSenderOrganization, ProviderIeViewingSecurity, ProviderMimeType,
+                            ProviderFileExtension, ProviderFileOpenName, ProviderFileDescription, ProviderProductName,
+                            ProviderCompanyName, ProviderLegalCopyright})
     EXPECT_TRUE(Contains(r.out, value)) << value << "\n" << r.out;
   for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_TRUE(Contains(r.out, *o)) << *o;
   EXPECT_TRUE(Contains(r.out, "KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
+  // The provider file by its path in the source tree (one outside it by its name alone):
+  // no folder of the builder's.
+  const fs::path top = fs::path(KRNH_DOCS_DIR).parent_path();
+  std::string file = r.out.substr(r.out.find("\nprovider file ") + 15);
+  file = file.substr(0, file.find('\n'));
+  EXPECT_FALSE(Contains(r.out, top.string())) << r.out;
+  EXPECT_TRUE(fs::path(file).is_relative()) << file;
+  EXPECT_TRUE(file.find('/') == std::string::npos || fs::is_regular_file(top / file)) << file;
   std::string hex, literals;
   for (unsigned char b : kScrambleTable) {
     char buf[8];
@@ -344,6 +353,20 @@ TEST(KrnhCli, PreviewRefusesBadMachinesAndSaysWhichPartsAreMissing) {
                            "not found on this machine: Favorites", "not found on this machine: phone book",
                            "Can't find Phone Book APIs"})
     EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
+}
+
+// Without Dial-Up Networking the real module does not load at all (it imports
+// rasapi32.dll): the preview says so beside what the module's code would do.
+TEST(KrnhCli, PreviewWithoutThePhoneBookSaysTheModuleWouldNotLoad) {
+  const std::string note = "the real NPKRNH.DLL does not load on this machine";
+  for (const char* json : {"", "--json "}) {
+    Result without = KrnhOut(std::string("preview ") + json + "--no-phone-book " + Examples() + "/signup.acf");
+    ASSERT_EQ(0, without.status) << without.out;
+    EXPECT_TRUE(Contains(without.out, note)) << without.out;
+    Result with = KrnhOut(std::string("preview ") + json + Examples() + "/signup.acf");
+    ASSERT_EQ(0, with.status) << with.out;
+    EXPECT_FALSE(Contains(with.out, note)) << with.out;
+  }
 }
 
 TEST(KrnhCli, MachineInitThenPreviewSavesTheResultBack) {

@@ -104,8 +104,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "is not an RSA public key"},
         FileCase{"KeyNotPem", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/../CMakeLists.txt\")", false,
                  "is not an RSA public key"},
-        FileCase{"NonAsciiInText", "set(KRNH_LEGAL_COPYRIGHT \"\xC2\xA9 Kestrune\")", false, "printable ASCII only"}),
+        FileCase{"NonAsciiInText", "set(KRNH_LEGAL_COPYRIGHT \"\xC2\xA9 Kestrune\")", false, "printable ASCII only"},
+        FileCase{"ViewingSecurityLeftOut", "unset(KRNH_IE_VIEWING_SECURITY)", true, ""},
+        FileCase{"ViewingSecurityEmpty", "set(KRNH_IE_VIEWING_SECURITY \"\")", false,
+                 "KRNH_IE_VIEWING_SECURITY is empty"},
+        FileCase{"ViewingSecurityWithQuote", "set(KRNH_IE_VIEWING_SECURITY \"Lo\\\"w\")", false,
+                 "printable ASCII only"}),
     [](const ::testing::TestParamInfo<FileCase>& i) { return std::string(i.param.name); });
+
+// The value a provider file gives, or leaves to its default, as the generated files get it.
+TEST(ProviderFile, ViewingSecurityIsLowUnlessTheFileSaysOtherwise) {
+  const struct {
+    const char* change;
+    const char* value;
+  } cases[] = {{"unset(KRNH_IE_VIEWING_SECURITY)", "Low"},
+               {"set(KRNH_IE_VIEWING_SECURITY \"Medium\")", "Medium"},
+               {"", "Low"}};
+  const std::string stem = (fs::temp_directory_path() / ("krnh-provider-" + std::to_string(getpid()))).string();
+  for (const auto& c : cases) {
+    std::ofstream(stem + "-viewing.cmake") << Slurp(fs::path(KRNH_SOURCE_DIR) / "provider" / "kestrune.cmake") << "\n"
+                                           << c.change << "\n";
+    std::ofstream(stem + "-show.cmake") << "set(KRNH_PROVIDER_FILE \"" << stem << "-viewing.cmake\")\n"
+                                        << "include(\"" KRNH_SOURCE_DIR "/cmake/ProviderFile.cmake\")\n"
+                                        << "message(\"viewing=[${KRNH_IE_VIEWING_SECURITY}]\")\n";
+    Checked r = krnhtest::RunCommand(std::string(KRNH_CMAKE) + " -P '" + stem + "-show.cmake'");
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(std::string("viewing=[") + c.value + "]")) << c.change << "\n" << r.out;
+  }
+  fs::remove(stem + "-viewing.cmake");
+  fs::remove(stem + "-show.cmake");
+}
 
 TEST(ProviderFile, TheShippedFilesPassWithoutWarnings) {
   for (const char* file : {"provider/kestrune.cmake", "examples/quillfen.cmake"}) {

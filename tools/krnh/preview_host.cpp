@@ -115,15 +115,23 @@ std::vector<std::string> MissingParts() {
   else if (!Exists(bookmarks.favoritesPath.c_str(), true))
     missing.push_back(std::string("Favorites: ") + bookmarks.favoritesPath.c_str() +
                       " does not exist; no shortcut is made");
-  bool phoneBook = false;
-  for (const char* name : {"rasapi32.dll", "rnaph.dll"}) {
-    HMODULE library = LoadLibraryA(name);
+  bool loads[2] = {false, false};
+  const char* const kPhoneBookLibraries[2] = {"rasapi32.dll", "rnaph.dll"};
+  for (int i = 0; i < 2; ++i) {
+    HMODULE library = LoadLibraryA(kPhoneBookLibraries[i]);
     if (library) {
-      phoneBook = true;
+      loads[i] = true;
       FreeLibrary(library);
     }
   }
-  if (!phoneBook)
+  // The DLL imports rasapi32.dll, so Windows refuses to load it at all; the run shown is
+  // what its code would do.
+  if (!loads[0])
+    missing.insert(missing.begin(),
+                   "Dial-Up Networking: no rasapi32.dll, which NPKRNH.DLL imports, so the real NPKRNH.DLL does not "
+                   "load on this machine: the browser does not load the plug-in and offers to save the file "
+                   "instead, and none of the changes below happen");
+  if (!loads[0] && !loads[1])
     missing.push_back("phone book: neither rasapi32.dll nor rnaph.dll; no dial-up entry is made");
   return missing;
 }
