@@ -36,7 +36,7 @@ __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const Conf
 
 }  // namespace
 
-void ApplyAutoConfigFile(NPP instance, const char* path, FILE* opened) {
+void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow, FILE* opened) {
   if (!instance) {
     if (opened) fclose(opened);
     return;
@@ -60,7 +60,7 @@ void ApplyAutoConfigFile(NPP instance, const char* path, FILE* opened) {
   if (settings.configMode == kModeCancel) {
     DisableDialUpAutodial();
     WriteUserChoice(hostIniPath, "reject");
-    CloseBrowserWindow();
+    CloseBrowserWindow(instanceWindow);
     return;
   }
 
@@ -75,10 +75,10 @@ void ApplyAutoConfigFile(NPP instance, const char* path, FILE* opened) {
   if (settings.configMode == kModeConfiguration) {
     if (!settings.pop3Given) WriteUserChoice(hostIniPath, "accept");
     EnableDialUpAutodial();
-    CloseBrowserWindow();
+    CloseBrowserWindow(instanceWindow);
   } else if (settings.configMode == kModeAddUser) {
     WriteUserChoice(hostIniPath, "acceptfull");
     EnableDialUpAutodial();
-    CloseBrowserWindow();
+    CloseBrowserWindow(instanceWindow);
   }
 }

@@ -12,5 +12,7 @@ extern const char kModeCancel[];
 extern const char kModeConfiguration[];
 extern const char kModeAddUser[];
 
-// `opened`: the file already open as text, read instead of the path (parser.h).
-void ApplyAutoConfigFile(NPP instance, const char* path, FILE* opened = nullptr);
+// instanceWindow: the instance's window, whose browser frame the run closes at its end;
+// null when it has none. opened: the file already open as text, read instead of the path
+// (parser.h).
+void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow = nullptr, FILE* opened = nullptr);

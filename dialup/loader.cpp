@@ -1,5 +1,6 @@
 #include "dialup/dialup.h"
 #include "platform/framework/app.h"
+#include "platform/framework/string.h"
 
 
 RasApiTable g_rasApi;
@@ -13,15 +14,28 @@ Fn Lookup(HMODULE library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
+// rnaph.dll from the system directory only: by its bare name the search would take a
+// copy beside the browser or in the current folder first.
+HMODULE LoadSystemLibrary(const char* name) {
+  char path[MAX_PATH + 16];
+  const UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  path[length] = '\\';
+  CopyField(path + length + 1, 15, name);
+  return LoadLibraryA(path);
+}
+
 }  // namespace
 
 int LoadRasApi() {
-  // Names without a character-set suffix: the Windows 95 libraries export them so.
+  // Names without a character-set suffix: the Windows 95 libraries export them so. The
+  // bare name finds the rasapi32.dll this module's import already bound: a loaded
+  // library of that name is taken before any search.
   g_rasApi.library = LoadLibraryA("rasapi32.dll");
   g_rasApi.RasGetEntryProperties = Lookup<PFN_RasGetEntryProperties>(g_rasApi.library, "RasGetEntryProperties");
   if (!g_rasApi.RasGetEntryProperties) {
     if (g_rasApi.library) FreeLibrary(g_rasApi.library);
-    g_rasApi.library = LoadLibraryA("rnaph.dll");
+    g_rasApi.library = LoadSystemLibrary("rnaph.dll");
     g_rasApi.RasGetEntryProperties = Lookup<PFN_RasGetEntryProperties>(g_rasApi.library, "RasGetEntryProperties");
   }
   if (!g_rasApi.RasGetEntryProperties) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpora into fuzz/corpus/<kind>/, one folder per kind of input: signup
-(the reader and run targets), bookmarks, index and make, from the example sign-up files and
+(the reader and run targets), bookmarks, index, make and plugin (call sequences), from the example sign-up files and
 the cases the test suites use. Run again after adding a seed."""
 import glob
 import os
@@ -159,3 +159,42 @@ make_seeds = {
 }
 for name, data in make_seeds.items():
     write("make", name, data)
+
+
+# The plug-in target reads a first byte (0 mod 4: the module is not started), then steps:
+# an operation byte and an instance byte, then the operation's own bytes (plugin_fuzzer.cpp).
+def new(i, mode=0): return [0, i, mode]
+def destroy(i): return [1, i]
+def set_window(i, w): return [2, i, w]
+def new_stream(i, s, u, t, url="", mime=""):
+    b = [3, i, s, u]
+    if u >= 6:
+        b += [len(url)] + list(url.encode())
+    b += [t]
+    if t == 4:
+        b += [len(mime)] + list(mime.encode())
+    return b + [1]  # with its URL
+def write_bytes(i, s): return [4, i, s]
+def as_file(i, s, path=2): return [5, i, s, path]
+def destroy_stream(i, s): return [6, i, s]
+SHUTDOWN, INITIALIZE, FAIL_ALLOCATION = [7, 0], [8, 0], [10, 0]
+plugin_seeds = {
+    "signup": [1] + new(0) + set_window(0, 0) + new_stream(0, 0, 0, 0) + write_bytes(0, 0) + as_file(0, 0) +
+              destroy_stream(0, 0) + destroy(0),
+    "two-streams": [1] + new(0) + new_stream(0, 0, 0, 0) + new_stream(0, 1, 2, 0) + as_file(0, 1) + as_file(0, 0) +
+                   destroy_stream(0, 0) + destroy_stream(0, 1) + destroy(0),
+    "wrong-type": [1] + new(0) + new_stream(0, 0, 0, 2) + as_file(0, 0) + as_file(0, 0) + destroy_stream(0, 0) +
+                  destroy(0),
+    "typed-url": [1] + new(1) + new_stream(1, 2, 6, 4, "https://signup.kestrune.net:443/a?b",
+                                           "application/x-krn-autoconfigure;q=1") + as_file(1, 2) + destroy(1),
+    "box-loop": [1] + new(0) + new_stream(0, 0, 1, 0) + as_file(0, 0) + [4] + new_stream(0, 1, 0, 0) + as_file(0, 1) +
+                destroy_stream(0, 1) + as_file(0, 1) + destroy(0),
+    "shutdown-live": [1] + new(0) + set_window(0, 1) + new_stream(0, 0, 0, 0) + SHUTDOWN + destroy(0) +
+                     as_file(0, 0) + INITIALIZE + new(2) + [9, 0, 1, 1] + destroy(2),
+    "before-init": [0] + new(0) + new_stream(0, 0, 0, 0) + as_file(0, 0) + INITIALIZE + new(0) + FAIL_ALLOCATION +
+                   new_stream(0, 0, 0, 0) + as_file(0, 0) + FAIL_ALLOCATION + new(1) + destroy(0),
+    "reused-record": [1] + new(0) + new_stream(0, 0, 1, 0) + new_stream(0, 0, 0, 0) + [11, 0, 0, 1, 1] +
+                     as_file(0, 1) + as_file(0, 0) + [12, 0, 0] + [13, 0] + destroy(0),
+}
+for name, data in plugin_seeds.items():
+    write("plugin", name, bytes(data))

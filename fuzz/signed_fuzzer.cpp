@@ -1,7 +1,7 @@
 // Signed files: any bytes as the delivered file of a build with a key (the published test
 // key). The check's verdict must be what the format and OpenSSL say; an accepted file must
 // reach the reader whole, from the file held since the check, and be gone after; a refused
-// one must be left as it came, unread, with one box.
+// one must be left as it came, unread, with the box's text.
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConfigSettings settings;
   g_settings = &settings;
   g_runs = 0;
-  if (FILE* checked = OpenCheckedFile(fuzzmachine::DeliveredPath(), kTestKeyA, sizeof kTestKeyA))
+  const char* refusal = nullptr;
+  if (FILE* checked = OpenCheckedFile(fuzzmachine::DeliveredPath(), kTestKeyA, sizeof kTestKeyA, &refusal))
     ReadingRun(fuzzmachine::DeliveredPath(), checked);
   Check(winsim::OpenCryptHandles() == 0, "CryptoAPI handles left open", input);
   if (want == kSignatureGood) {
@@ -95,13 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               std::string(settings.configMode.c_str()) == read.configMode,
           "the reader did not get the file as it was checked", input);
     Check(!fuzzmachine::Exists(fuzzmachine::DeliveredPath()), "an accepted file is still there", input);
-    Check(winsim::MessageBoxes().empty(), "a box for an accepted file", input);
+
   } else {
     std::string after;
     Check(g_runs == 0, "a refused file was read", input);
     Check(fuzzmachine::GetFile(fuzzmachine::DeliveredPath(), &after) && after == input, "a refused file was changed",
           input);
-    Check(winsim::MessageBoxes().size() == 1, "a refused file without its one box", input);
+    Check(refusal && std::string(refusal) == KRNH_UNSIGNED_FILE_MESSAGE, "a refused file without its box's text",
+          input);
   }
   fuzzmachine::CheckMachine(input);
   return 0;

@@ -28,6 +28,11 @@ struct BoxRecord {
 // records boxes by itself, so on the host this does nothing.
 void AnswerMessageBoxes(std::function<void(const BoxRecord&)> onBox);
 
+// From now on, whileOpen runs inside every message box this thread opens, while it is
+// open (its modal loop runs), before it is answered; null stops it. A browser can call
+// the module from there, as a real one may from a box's loop. Boxes are still recorded.
+void WhileMessageBoxesOpen(std::function<void(const BoxRecord&)> whileOpen);
+
 class Machine {
  public:
   Machine();  // a clean machine

@@ -62,7 +62,10 @@ Machine::Machine() {
   MakeDirs(Scratch());
 }
 
-Machine::~Machine() { AnswerMessageBoxes(nullptr); }
+Machine::~Machine() {
+  WhileMessageBoxesOpen(nullptr);
+  AnswerMessageBoxes(nullptr);
+}
 
 std::string Machine::WindowsDir() const {
   char dir[300] = "";

@@ -44,16 +44,27 @@ bool OnHost() { return true; }
 
 void AnswerMessageBoxes(std::function<void(const BoxRecord&)>) {}
 
+namespace {
+
+BoxRecord RecordOf(const winsim::MessageBoxRecord& r) {
+  BoxRecord b;
+  b.owner = r.owner;
+  b.text = r.text;
+  b.caption = r.caption;
+  b.style = r.style;
+  return b;
+}
+
+}  // namespace
+
+void WhileMessageBoxesOpen(std::function<void(const BoxRecord&)> whileOpen) {
+  if (!whileOpen) return winsim::WhileMessageBoxOpen(nullptr);
+  winsim::WhileMessageBoxOpen([whileOpen](const winsim::MessageBoxRecord& r) { whileOpen(RecordOf(r)); });
+}
+
 std::vector<BoxRecord> Machine::MessageBoxes() const {
   std::vector<BoxRecord> out;
-  for (const winsim::MessageBoxRecord& r : winsim::MessageBoxes()) {
-    BoxRecord b;
-    b.owner = r.owner;
-    b.text = r.text;
-    b.caption = r.caption;
-    b.style = r.style;
-    out.push_back(b);
-  }
+  for (const winsim::MessageBoxRecord& r : winsim::MessageBoxes()) out.push_back(RecordOf(r));
   return out;
 }
 

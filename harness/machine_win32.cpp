@@ -36,6 +36,9 @@ const ValueRef kScratchValues[] = {
 
 std::vector<BoxRecord> g_boxes;
 std::function<void(const BoxRecord&)> g_onBox;
+std::function<void(const BoxRecord&)> g_whileOpen;
+// The boxes waiting for their timer, which runs inside each box's modal loop.
+std::vector<std::pair<HWND, BoxRecord>> g_openBoxes;
 HHOOK g_hook = nullptr;
 
 UINT IconStyleOf(HWND box) {
@@ -74,6 +77,23 @@ std::string BoxText(HWND box) {
   return "";
 }
 
+void AnswerOk(HWND box) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK)); }
+
+void CALLBACK WhileOpenTimer(HWND box, UINT, UINT_PTR id, DWORD) {
+  KillTimer(box, id);
+  BoxRecord r;
+  for (size_t i = 0; i < g_openBoxes.size(); ++i)
+    if (g_openBoxes[i].first == box) {
+      r = g_openBoxes[i].second;
+      g_openBoxes.erase(g_openBoxes.begin() + (long)i);
+      break;
+    }
+  // A copy: the code run from the box may stop or replace the hook.
+  std::function<void(const BoxRecord&)> whileOpen = g_whileOpen;
+  if (whileOpen) whileOpen(r);
+  AnswerOk(box);
+}
+
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
     HWND box = (HWND)wParam;
@@ -90,8 +110,14 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
       if (GetDlgItem(box, IDCANCEL) && GetDlgItem(box, IDOK)) buttons = MB_OKCANCEL;
       r.style = buttons | IconStyleOf(box);
       if (g_onBox) g_onBox(r);
-      // Answer it as the user would, with OK.
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
+      if (g_whileOpen) {
+        // Answered once the code meant to run inside its loop has run.
+        g_openBoxes.push_back({box, r});
+        SetTimer(box, 1, 1, WhileOpenTimer);
+      } else {
+        // Answer it as the user would, with OK.
+        AnswerOk(box);
+      }
     }
   }
   return CallNextHookEx(g_hook, code, wParam, lParam);
@@ -103,6 +129,7 @@ namespace target {
 
 void CleanMachine() {
   g_boxes.clear();
+  g_whileOpen = nullptr;
   for (const KeyRef& k : kScratchKeys) Machine::DeleteTree(k.root, k.path);
   for (const ValueRef& v : kScratchValues) {
     HKEY h = nullptr;
@@ -159,6 +186,8 @@ void AnswerMessageBoxes(std::function<void(const BoxRecord&)> onBox) {
     g_hook = nullptr;
   }
 }
+
+void WhileMessageBoxesOpen(std::function<void(const BoxRecord&)> whileOpen) { g_whileOpen = whileOpen; }
 
 std::vector<BoxRecord> Machine::MessageBoxes() const { return g_boxes; }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/provider_values.h"
 #include "platform/npapi.h"
 #include "harness/machine.h"
 
@@ -72,6 +73,9 @@ class TestBrowser {
   // Loads a module file and resolves its three exports (win32 only).
   bool LoadModule(const std::string& path, std::string* error);
   void UseEntryPoints(const EntryPoints& entryPoints);
+  // Frees the module file now, as a browser that unloads it without NP_Shutdown; the
+  // browser forgets the module and its entry points (win32 only).
+  void UnloadModule();
   const EntryPoints& entryPoints() const { return entry_; }
   HMODULE module() const { return module_; }
   // Looks an export up by name or by ordinal in the loaded module file.
@@ -119,6 +123,9 @@ class TestBrowser {
   Delivery DeliverFile(NPP_t* npp, const std::string& path, const char* url);
   // The same from the provider's sign-up server (SignupUrl).
   Delivery DeliverFile(NPP_t* npp, const std::string& path);
+  // The MIME type NPP_NewStream is given: the build's registered type unless set (null:
+  // a stream without a type).
+  const char* streamType = ProviderMimeType;
 
   // One instance from start to end: new instance, the frame's child window (if open),
   // one file delivered from url (null: none), instance destroyed. False when a step failed.

@@ -45,6 +45,7 @@ std::string ErrorName(NPError e) {
     case NPERR_INVALID_FUNCTABLE_ERROR: return "NPERR_INVALID_FUNCTABLE_ERROR";
     case NPERR_OUT_OF_MEMORY_ERROR: return "NPERR_OUT_OF_MEMORY_ERROR";
     case NPERR_INCOMPATIBLE_VERSION_ERROR: return "NPERR_INCOMPATIBLE_VERSION_ERROR";
+    case NPERR_INVALID_PARAM: return "NPERR_INVALID_PARAM";
     default: return "error " + std::to_string(e);
   }
 }
@@ -137,6 +138,14 @@ FARPROC TestBrowser::ExportByOrdinal(unsigned ordinal) const {
 }
 
 void TestBrowser::UseEntryPoints(const EntryPoints& entryPoints) { entry_ = entryPoints; }
+
+void TestBrowser::UnloadModule() {
+  if (module_) FreeLibrary(module_);
+  Step("FreeLibrary(module " + HandleText(module_) + ") without NP_Shutdown");
+  module_ = nullptr;
+  entry_ = EntryPoints();
+  initialised_ = false;
+}
 
 NPError TestBrowser::GetEntryPoints() {
   NPError e = entry_.getEntryPoints(&funcs_);
@@ -232,9 +241,10 @@ TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& pa
   stream.end = (uint32)bytes.size();
 
   uint16 stype = NP_NORMAL;
-  d.newStream = funcs_.newstream(npp, (NPMIMEType)ProviderMimeType, &stream, 0, &stype);
+  d.newStream = funcs_.newstream(npp, (NPMIMEType)streamType, &stream, 0, &stype);
   d.streamType = stype;
-  Step("NPP_NewStream(" + (url ? streamUrl : std::string("no URL")) + ", " + std::to_string(bytes.size()) + " bytes) -> " + ErrorName(d.newStream) +
+  Step("NPP_NewStream(" + (url ? streamUrl : std::string("no URL")) + ", " + (streamType ? streamType : "no type") +
+       ", " + std::to_string(bytes.size()) + " bytes) -> " + ErrorName(d.newStream) +
        ", stream type " + std::to_string(stype) + (stype == NP_ASFILE ? " (NP_ASFILE)" : ""));
   if (d.newStream != NPERR_NO_ERROR) {
     d.error = "NPP_NewStream failed";

@@ -7,6 +7,7 @@
 class PluginApp : public CWinApp {
  public:
   PluginApp();
+  ~PluginApp() override;
 
   DECLARE_MESSAGE_MAP()
 };

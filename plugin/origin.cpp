@@ -86,3 +86,11 @@ bool IsAllowedOrigin(const char* url, const char* const* origins) {
 }
 
 bool IsSignupOrigin(const char* url) { return IsAllowedOrigin(url, kSignupOrigins); }
+
+bool IsSignupType(const char* type) {
+  if (!type) return false;
+  for (const char* want = ProviderMimeType; *want; ++want, ++type)
+    if (Lower(*type) != Lower(*want)) return false;
+  while (*type == ' ' || *type == '\t') ++type;
+  return *type == '\0' || *type == ';';
+}

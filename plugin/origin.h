@@ -1,13 +1,10 @@
-// The sign-up origin lock: the module applies only files streamed from the provider's
-// sign-up server. Pure functions of the texts they are given.
+// The sign-up lock: the module applies only files streamed from the provider's sign-up
+// server with the build's registered type. Pure functions of the texts they are given.
 #pragma once
 
 // The one box a refused file gets.
 #define KRNH_FOREIGN_FILE_MESSAGE \
   "This sign-up file did not come from the provider's sign-up server. It was not applied."
-
-// The stream URLs the instance keeps: a longer one is refused, not cut.
-const int kStreamUrlSize = 2048;
 
 // scheme://host:port of an http or https URL, the port filled in (80, 443). Scheme and
 // host point into the parsed text, in its letter case, and are not NUL-terminated.
@@ -31,3 +28,6 @@ bool SameOrigin(const Origin& a, const Origin& b);
 bool IsAllowedOrigin(const char* url, const char* const* origins);
 // The same against the provider's sign-up origins.
 bool IsSignupOrigin(const char* url);
+// True when type is the build's registered type, letter case aside, with or without
+// parameters after a ';'; false for none.
+bool IsSignupType(const char* type);

@@ -7,14 +7,24 @@
 
 class PluginWindow;
 
+// What NPP_NewStream decided for one stream; the stream's pdata points to it. In the
+// browser's heap, listed by its instance until the stream or the instance goes.
+struct StreamVerdict {
+  StreamVerdict* next;
+  const NPStream* stream;  // the record it was decided for: a copy elsewhere is not it
+  uint16 state;            // kStreamApplies, kStreamRefused or kStreamSpent
+};
+
+const uint16 kStreamApplies = 1;  // from a listed origin with the registered type
+const uint16 kStreamRefused = 2;
+const uint16 kStreamSpent = 3;    // its file has come: a second one is ignored
+
 // One per instance, in the browser's heap; the NPP's pdata points to it.
 struct PluginInstance {
+  PluginInstance* next;        // the module's list of live instances
   PluginWindow* pluginWindow;  // owned; null while the instance has no window
   uint16 mode;                 // NP_EMBED or NP_FULL, as NPP_New was given it
-  // The URL of the stream opened last, for the origin lock: the stream record is the
-  // browser's. Empty when that stream had none, or one longer than the field.
-  const NPStream* urlStream;
-  char streamUrl[kStreamUrlSize];
+  StreamVerdict* streams;      // the streams open on this instance
 };
 
 // The browser is always ready to give us more; we take any amount.
@@ -32,6 +42,7 @@ NP_EXPORT(NPError) NP_Shutdown(void);
 NPError NPP_Initialize(void);
 void NPP_Shutdown(void);
 
+// Null when no host table passed NP_Initialize: nothing is allocated then.
 void* NPN_MemAlloc(uint32 size);
 void NPN_MemFree(void* ptr);
 
@@ -48,3 +59,7 @@ void NPP_Print(NPP instance, NPPrint* printInfo);
 
 // Gives the instance's window back to the browser and deletes the window object.
 void ReleasePluginWindow(PluginInstance* This);
+// Every live instance gives its window back (at shutdown and when the module unloads).
+void ReleaseAllPluginWindows();
+// Every live instance and its streams freed through the browser.
+void FreeAllInstances();

@@ -16,8 +16,9 @@ set(KRNH_SCRAMBLE_TABLE
     "0x4B,0x72,0x1D,0x6E,0x37,0x5A,0x0C,0x29,0x63,0x15,0x7E,0x44,0x2F,0x58,0x0B,0x71,0x3A,0x66,0x19,0x52")
 
 # The only origins (scheme://host[:port], http or https) whose files the module applies.
-# Empty: files from anywhere, for a provider who delivers them some other way.
-set(KRNH_SIGNUP_ORIGINS "https://signup.kestrune.net;http://signup.kestrune.net")
+# Empty: files from anywhere, for a provider who delivers them some other way. An http
+# origin works but warns: anyone on the network path could then serve the file.
+set(KRNH_SIGNUP_ORIGINS "https://signup.kestrune.net")
 
 # Signed sign-up files: the path (relative to this file) of the provider's RSA public key,
 # PEM, 2048 to 4096 bits. Set, the module applies only files whose last line is the

@@ -22,9 +22,10 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
-targets=(reader bookmarks run index make signed)
+targets=(reader bookmarks run index make plugin signed)
 # The checked-in seeds: one folder per kind of input.
-declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make [signed]=signed)
+declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make [plugin]=plugin
+  [signed]=signed)
 flags=(-dict="$top/fuzz/krnh.dict" -max_len=65536 -len_control=0 -timeout=30 -rss_limit_mb=2048)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"
@@ -156,7 +157,7 @@ stop_early() {
 }
 
 long_run() {
-  local hours=$1 jobs=$2 secs i t n pids=() order=(run bookmarks reader make index) count=${#targets[@]}
+  local hours=$1 jobs=$2 secs i t n pids=() order=(run bookmarks reader make index plugin) count=${#targets[@]}
   secs=$(awk -v h="$hours" 'BEGIN { if (h !~ /^([0-9]+\.?[0-9]*|\.[0-9]+)$/ || h <= 0) exit 1; s = int(h * 3600 + 0.5); print (s < 1 ? 1 : s) }') ||
     { echo "fuzz-long: HOURS must be a positive number of hours, not '$hours'" >&2; return 2; }
   if ! [[ "$jobs" =~ ^[0-9]+$ ]] || [ "$jobs" -lt 1 ]; then

@@ -28,6 +28,7 @@ long g_streamFailAt = 0;
 std::vector<std::string> g_streamCallNames;
 
 const char kWindowsDir[] = "C:\\WINDOWS";
+const char kSystemDir[] = "C:\\WINDOWS\\SYSTEM";
 
 // What a machine starts with besides its registry and its drive folders.
 void StartAfresh() {
@@ -120,14 +121,26 @@ DWORD WINAPI GetLastError(void) { return winsim::g_lastError; }
 
 void WINAPI SetLastError(DWORD dwErrCode) { winsim::g_lastError = dwErrCode; }
 
-UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
-  if (Fails("GetWindowsDirectoryA")) {
+namespace {
+
+UINT CopyDirectory(const char* call, const char* dir, LPSTR lpBuffer, UINT uSize) {
+  if (Fails(call)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  const UINT len = (UINT)strlen(winsim::kWindowsDir);
+  const UINT len = (UINT)strlen(dir);
   // Too small a buffer: the size needed, NUL included, and nothing written.
   if (!lpBuffer || uSize <= len) return len + 1;
-  memcpy(lpBuffer, winsim::kWindowsDir, len + 1);
+  memcpy(lpBuffer, dir, len + 1);
   return len;
+}
+
+}  // namespace
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+  return CopyDirectory("GetWindowsDirectoryA", winsim::kWindowsDir, lpBuffer, uSize);
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+  return CopyDirectory("GetSystemDirectoryA", winsim::kSystemDir, lpBuffer, uSize);
 }

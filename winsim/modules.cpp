@@ -19,6 +19,8 @@ struct Module {
 std::map<std::string, Module> g_modules;  // by loader name, "rasapi32.dll"
 std::map<std::string, int> g_attempts;
 std::map<std::string, int> g_loadCounts;
+std::map<std::string, Module> g_planted;  // found by bare name only
+std::map<std::string, int> g_plantedLoads;
 uintptr_t g_nextModule = 0x10000000;  // never reused
 
 // How the loader names a library: the file name without its folder, in lower case,
@@ -38,10 +40,13 @@ std::string LoaderName(const char* name) {
 
 Module* ByHandle(HMODULE h) {
   if (!h) return nullptr;
-  for (auto& m : g_modules)
-    if (m.second.handle == h) return &m.second;
+  for (auto* map : {&g_modules, &g_planted})
+    for (auto& m : *map)
+      if (m.second.handle == h) return &m.second;
   return nullptr;
 }
+
+
 
 std::string NameOf(HMODULE h) {
   for (auto& m : g_modules)
@@ -56,6 +61,8 @@ void ResetModules() {
   g_modules.clear();
   g_attempts.clear();
   g_loadCounts.clear();
+  g_planted.clear();
+  g_plantedLoads.clear();
 }
 }  // namespace detail
 
@@ -73,6 +80,25 @@ void RegisterModule(const char* name, const std::vector<Export>& exports) {
     m.loads = old->second.loads;
   }
   g_modules[key] = std::move(m);
+}
+
+void PlantModule(const char* name) {
+  auto it = g_modules.find(LoaderName(name));
+  if (it == g_modules.end()) return;
+  g_planted[it->first] = it->second;
+  g_modules.erase(it);
+}
+
+void UnplantModule(const char* name) {
+  auto it = g_planted.find(LoaderName(name));
+  if (it == g_planted.end()) return;
+  g_modules[it->first] = it->second;
+  g_planted.erase(it);
+}
+
+int PlantedLoads(const char* name) {
+  auto it = g_plantedLoads.find(LoaderName(name));
+  return it == g_plantedLoads.end() ? 0 : it->second;
 }
 
 void UnregisterModule(const char* name) {
@@ -106,6 +132,13 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
   if (failed) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
+  }
+  const bool bare = !strpbrk(lpLibFileName, "\\/:");
+  auto planted = g_planted.find(key);
+  if (bare && planted != g_planted.end()) {
+    planted->second.loads++;
+    g_plantedLoads[key]++;
+    return planted->second.handle;
   }
   auto it = g_modules.find(key);
   if (it == g_modules.end()) {
@@ -146,7 +179,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     return FALSE;
   }
   m->loads--;
-  g_loadCounts[NameOf(hLibModule)] = m->loads;
+  const std::string name = NameOf(hLibModule);
+  if (!name.empty()) g_loadCounts[name] = m->loads;
   return TRUE;
 }
 
@@ -157,6 +191,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
   }
   // The program itself.
   if (!lpModuleName) return (HMODULE)(uintptr_t)0x400000;
+  auto planted = g_planted.find(LoaderName(lpModuleName));
+  if (planted != g_planted.end() && planted->second.loads > 0) return planted->second.handle;
   auto it = g_modules.find(LoaderName(lpModuleName));
   if (it == g_modules.end() || it->second.loads <= 0) {
     SetLastError(ERROR_MOD_NOT_FOUND);

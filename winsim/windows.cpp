@@ -63,6 +63,7 @@ std::unordered_map<HWND, int> g_paints;
 std::unordered_map<HWND, int> g_erases;
 std::set<HWND> g_refuseSubclass;
 std::vector<MessageBoxRecord> g_boxes;
+std::function<void(const MessageBoxRecord&)> g_whileBoxOpen;
 
 Window* Find(HWND hwnd) {
   if (hwnd == kDesktop) return &g_desktop;
@@ -305,6 +306,7 @@ void ResetWindows() {
   g_erases.clear();
   g_refuseSubclass.clear();
   g_boxes.clear();
+  g_whileBoxOpen = nullptr;
 }
 }  // namespace detail
 
@@ -328,6 +330,8 @@ int EraseCount(HWND hwnd) {
 }
 
 std::vector<MessageBoxRecord> MessageBoxes() { return g_boxes; }
+
+void WhileMessageBoxOpen(std::function<void(const MessageBoxRecord&)> whileOpen) { g_whileBoxOpen = whileOpen; }
 
 }  // namespace winsim
 
@@ -493,6 +497,21 @@ HWND WINAPI GetParent(HWND hWnd) {
   if (w->style & WS_CHILD) return w->parent == kDesktop ? nullptr : w->parent;
   if (w->style & WS_POPUP) return w->owner;
   return nullptr;
+}
+
+HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags) {
+  if (Fails("GetAncestor")) return nullptr;
+  Window* w = Valid(hwnd);
+  if (!w || hwnd == kDesktop) return nullptr;
+  if (gaFlags == GA_PARENT) return w->parent;
+  if (gaFlags != GA_ROOT) return nullptr;
+  // Up through the parents, owners aside, to the window just below the desktop.
+  while (w->parent && w->parent != kDesktop) {
+    hwnd = w->parent;
+    w = Valid(hwnd);
+    if (!w) return nullptr;
+  }
+  return hwnd;
 }
 
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
@@ -671,6 +690,11 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   r.caption = lpCaption ? lpCaption : "Error";
   r.style = uType;
   g_boxes.push_back(r);
+  if (g_whileBoxOpen) {
+    // A copy: the code run from the box may stop or replace the hook.
+    auto whileOpen = g_whileBoxOpen;
+    whileOpen(r);
+  }
   // The user presses the first button: OK, Abort, Yes or Retry.
   switch (uType & MB_TYPEMASK) {
     case 2: return 3;      // MB_ABORTRETRYIGNORE: IDABORT

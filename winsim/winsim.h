@@ -4,6 +4,7 @@
 // faults and look inside.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,13 @@ void UnregisterModule(const char* name);
 int LoadCount(const char* name);
 // LoadLibraryA calls for this name, successful or not.
 int LoadAttempts(const char* name);
+// The registered library, exports and all, becomes a copy planted beside the program or
+// in the current folder: a bare name still finds it, as the search order looks there
+// first; a path into the system directory no longer does. UnplantModule puts it back.
+// PlantedLoads counts the LoadLibraryA calls that took the planted copy.
+void PlantModule(const char* name);
+void UnplantModule(const char* name);
+int PlantedLoads(const char* name);
 
 // ---- Message boxes -----------------------------------------------------------------
 struct MessageBoxRecord {
@@ -107,6 +115,9 @@ struct MessageBoxRecord {
   UINT style;
 };
 std::vector<MessageBoxRecord> MessageBoxes();
+// Runs inside every MessageBoxA after it is recorded and before it is answered, as code
+// run from a box's modal loop; null stops it. Reset forgets it.
+void WhileMessageBoxOpen(std::function<void(const MessageBoxRecord&)> whileOpen);
 
 // ---- CryptoAPI ---------------------------------------------------------------------
 // The machine's CryptoAPI without the AES provider, as before Windows XP SP3:

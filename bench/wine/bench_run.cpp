@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     stream.url = url.c_str();
     stream.end = (uint32)signupText.size();
     uint16 type = NP_NORMAL;
-    if (browser.pluginFuncs().newstream(&npp, (NPMIMEType) "application/x-krn-autoconfigure", &stream, 0, &type) !=
+    if (browser.pluginFuncs().newstream(&npp, (NPMIMEType)ProviderMimeType, &stream, 0, &type) !=
             NPERR_NO_ERROR ||
         type != NP_ASFILE) {
       fprintf(stderr, "krnh-bench-run: the module did not ask for the file\n");

@@ -1,7 +1,10 @@
 // Finding the phone-book functions: which library supplies them, and the one message box.
 #include <cstring>
 
+#include <memory>
+
 #include "dialup/dialup.h"
+#include "harness/system_library.h"
 #include "tests/dialup/records.h"
 
 namespace {
@@ -52,6 +55,19 @@ void ExpectPhoneBookBox(const krnhtest::BoxRecord& box) {
   EXPECT_EQ(box.caption, "Error");  // the nameless application leaves the system's caption
 }
 
+// A layout whose rnaph.dll the module may need: in the system directory, where the
+// module looks for it.
+template <PbLayout L>
+class SystemBookTest : public BookTest<L> {
+ protected:
+  void SetUp() override {
+    BookTest<L>::SetUp();
+    if (this->IsSkipped()) return;
+    ASSERT_TRUE(systemRnaph_.ok()) << systemRnaph_.error();
+  }
+  krnhtest::SystemRnaph systemRnaph_;
+};
+
 // ---- rasapi32.dll has the probe -------------------------------------------------------
 
 typedef BookTest<PbLayout::kFull> LoadRasApiTest;
@@ -82,7 +98,7 @@ TEST_F(LoadRasApiTest, SecondCallGivesTheSameTable) {
 
 // ---- only rnaph.dll has it --------------------------------------------------------------
 
-typedef BookTest<PbLayout::kRnaphOnly> RnaphOnlyTest;
+typedef SystemBookTest<PbLayout::kRnaphOnly> RnaphOnlyTest;
 
 TEST_F(RnaphOnlyTest, TakesAllSevenFromRnaph) {
   ClearTable();
@@ -93,6 +109,14 @@ TEST_F(RnaphOnlyTest, TakesAllSevenFromRnaph) {
   FreeLibrary(rasapi32);
   EXPECT_TRUE(book().WasLoaded(PbDll::kRnaph));
   EXPECT_TRUE(machine_.MessageBoxes().empty());
+}
+
+TEST_F(RnaphOnlyTest, RnaphIsTheSystemDirectorysCopy) {
+  if (krnhtest::OnHost()) GTEST_SKIP() << "the simulated machine's libraries have no files";
+  krnhtest::ReleaseLibrary("rnaph.dll");
+  ClearTable();
+  ASSERT_EQ(LoadRasApi(), 1);
+  EXPECT_STRCASEEQ(krnhtest::SystemLibraryPath("rnaph.dll").c_str(), krnhtest::LoadedFrom(g_rasApi.library).c_str());
 }
 
 TEST_F(RnaphOnlyTest, TwoCallsLeaveRnaphLoadedTwice) {
@@ -124,7 +148,7 @@ TEST_F(RnaphOnlyTest, EntryIsWrittenThroughRnaph) {
 
 // ---- neither has it ---------------------------------------------------------------------
 
-typedef BookTest<PbLayout::kNeither> NoPhoneBookTest;
+typedef SystemBookTest<PbLayout::kNeither> NoPhoneBookTest;
 
 TEST_F(NoPhoneBookTest, EachCallShowsTheBoxOnceAndReturnsZero) {
   krnhtest::ReleaseLibrary("rnaph.dll");
@@ -161,7 +185,7 @@ TEST_F(NoPhoneBookTest, EntryIsNotAttempted) {
 
 // ---- rasapi32.dll has only suffixed names -------------------------------------------------
 
-typedef BookTest<PbLayout::kSuffixed> SuffixedOnlyTest;
+typedef SystemBookTest<PbLayout::kSuffixed> SuffixedOnlyTest;
 
 TEST_F(SuffixedOnlyTest, ProbeFailsThereAndRnaphIsTried) {
   ClearTable();
@@ -178,6 +202,42 @@ TEST_F(SuffixedOnlyTest, ProbeFailsThereAndRnaphIsTried) {
     EXPECT_EQ(Machine::LoadCount("rasapi32.dll"), rasapi32);
   }
   EXPECT_TRUE(machine_.MessageBoxes().empty());
+}
+
+// ---- rnaph.dll only where a planted copy sits -------------------------------------------
+
+// A copy beside the program comes first in a search by bare name: the module never loads
+// it, and finds no phone book.
+class RnaphOnlyPlantedTest : public BookTest<PbLayout::kRnaphOnly> {
+ protected:
+  void SetUp() override {
+    BookTest<PbLayout::kRnaphOnly>::SetUp();
+    if (IsSkipped()) return;
+    planted_.reset(new krnhtest::PlantedRnaph);
+    ASSERT_TRUE(planted_->ok()) << planted_->error();
+  }
+  std::unique_ptr<krnhtest::PlantedRnaph> planted_;
+};
+
+TEST_F(RnaphOnlyPlantedTest, TheCopyBesideTheProgramIsNeverLoaded) {
+  ClearTable();
+  EXPECT_EQ(LoadRasApi(), 0);
+  EXPECT_FALSE(planted_->Loaded());
+  EXPECT_EQ(g_rasApi.RasGetEntryProperties, nullptr);
+  std::vector<krnhtest::BoxRecord> boxes = machine_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  ExpectPhoneBookBox(boxes[0]);
+
+  AccountFields account = {};
+  strcpy(account.userName, "u");
+  strcpy(account.password, "p");
+  strcpy(account.areaCode, "1");
+  strcpy(account.localNumber, "2");
+  strcpy(account.primaryDns, "1.2.3.4");
+  strcpy(account.secondaryDns, "5.6.7.8");
+  EXPECT_EQ(CreateDialUpEntry("Kestrune Network", account), kDialUpNoPhoneBook);
+  EXPECT_FALSE(planted_->Loaded());
+  EXPECT_TRUE(book().Calls().empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "harness/machine.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"
+#include "harness/system_library.h"
 #include "harness/test_browser.h"
 
 using krnhtest::Machine;
@@ -70,14 +71,12 @@ class SignUp : public ::testing::Test {
     ASSERT_TRUE(krnh::PrepareMachine(Layout()));
     ASSERT_TRUE(Machine::MakeDirs(std::string(kRoot) + "\\download"));
     ASSERT_TRUE(Machine::ReadFile(Layout().bookmarkFile, &bookmarksBefore_));
-    phoneBook_.reset(new krnhtest::PhoneBook());
+    phoneBook_.reset(new krnhtest::PhoneBook(BookLayout()));
   }
+  virtual krnhtest::PbLayout BookLayout() const { return krnhtest::PbLayout::kFull; }
 
-  // One delivery through a browser that loads the module, as a browser does; from the
-  // sign-up server unless another URL is given.
-  void Deliver(const std::string& file, const std::string& url = "") {
-    ASSERT_TRUE(Machine::WriteFile(kDelivered, file));
-    krnhtest::TestBrowser browser;
+  // A browser that has loaded the module, as a browser does, and opened its frame.
+  void StartBrowser(krnhtest::TestBrowser& browser) {
     if (krnhtest::OnHost()) {
       browser.UseEntryPoints(krnhtest::LinkedEntryPoints());
     } else {
@@ -88,6 +87,15 @@ class SignUp : public ::testing::Test {
     }
     ASSERT_EQ(NPERR_NO_ERROR, browser.Start());
     browser.OpenFrame("Kestrune Sign-up");
+  }
+
+  // One delivery through a browser that loads the module; from the sign-up server with
+  // the registered type unless told otherwise.
+  void Deliver(const std::string& file, const std::string& url = "", const char* type = ProviderMimeType) {
+    ASSERT_TRUE(Machine::WriteFile(kDelivered, file));
+    krnhtest::TestBrowser browser;
+    StartBrowser(browser);
+    browser.streamType = type;
     ASSERT_TRUE(url.empty() ? browser.RunInstance(kDelivered) : browser.RunInstanceFrom(kDelivered, url.c_str()));
     closed_ = browser.PumpMessages();
   }
@@ -296,17 +304,19 @@ krnh::Watch Everything(const std::string& windowsDir) {
   return w;
 }
 
-// The same sign-up file, streamed from somewhere else: it goes, one box says why, and
-// the machine is otherwise exactly as it was.
+// The same sign-up file, streamed from somewhere else: one box says why, and the machine,
+// the file included, is exactly as it was.
 TEST_F(SignUp, AFileFromAnotherOriginChangesNothing) {
   if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  // Delivered before the snapshot: a refusal leaves the file itself as it found it too.
+  ASSERT_TRUE(Machine::WriteFile(kDelivered, SignupFile("Configuration", true)));
   const krnh::Watch watch = Everything(machine_.WindowsDir());
   const krnh::MachineState before = krnh::Capture(watch);
   ASSERT_FALSE(before.registry.empty());
   ASSERT_FALSE(before.trees.at(kRoot).empty());
 
   Deliver(SignupFile("Configuration", true), "http://signup.kestrune.net.evil.example/KRNH0001.acf");
-  EXPECT_FALSE(Machine::Exists(kDelivered));
+  EXPECT_TRUE(Machine::Exists(kDelivered));
   const krnh::MachineState after = krnh::Capture(watch);
   EXPECT_TRUE(before.registry == after.registry) << krnh::DescribeChanges(watch, before, after);
   EXPECT_TRUE(before.files == after.files) << krnh::DescribeChanges(watch, before, after);
@@ -327,6 +337,164 @@ TEST_F(SignUp, AFileFromAnotherOriginChangesNothing) {
   EXPECT_TRUE(closed_);
   EXPECT_EQ(1u, machine_.MessageBoxes().size());
 }
+
+// ---- What a page or a browser cannot make the module do ----
+
+// A watched machine: the state before, and what differs after.
+struct Unchanged {
+  explicit Unchanged(const std::string& windowsDir) : watch(Everything(windowsDir)), before(krnh::Capture(watch)) {}
+  std::string Changes() const {
+    const krnh::MachineState after = krnh::Capture(watch);
+    if (before.registry == after.registry && before.files == after.files && before.trees == after.trees) return "";
+    return krnh::DescribeChanges(watch, before, after);
+  }
+  krnh::Watch watch;
+  krnh::MachineState before;
+};
+
+// A search page on the sign-up server that echoes its query: served as HTML, its text
+// holds a "HOME=" key. Only the registered type is applied.
+TEST_F(SignUp, OnlyTheRegisteredTypeIsApplied) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  const std::string page = "<p>No results for <b>HOME=http://evil.example/</b></p>\r\n";
+  const std::string search = std::string(kSignupOrigins[0]) + "/search?q=HOME%3Dhttp%3A%2F%2Fevil.example%2F";
+  for (const char* type : {"text/html", "text/plain; charset=windows-1252", "application/octet-stream", "",
+                           (const char*)nullptr}) {
+    SCOPED_TRACE(type ? type : "no type");
+    ASSERT_TRUE(Machine::WriteFile(kDelivered, page));
+    const Unchanged machine(machine_.WindowsDir());
+    const size_t boxes = machine_.MessageBoxes().size();
+    Deliver(page, search, type);
+    EXPECT_EQ("", machine.Changes());
+    EXPECT_EQ(boxes + 1, machine_.MessageBoxes().size());
+    EXPECT_FALSE(closed_);
+  }
+  // The registered type with a parameter, in other letters: the run.
+  Deliver(SignupFile("Configuration", true), "", "Application/X-KRN-Autoconfigure; charset=windows-1252");
+  ExpectAccountRecorded("FULL");
+  EXPECT_TRUE(closed_);
+}
+
+// NewStream(file:///C:/krnhtest/precious.doc), then StreamAsFile with the user's own file:
+// read-only or held open by its program, it stays exactly as it was.
+TEST_F(SignUp, ARefusedFileIsTheUsersAndStaysAsItWas) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  const std::string precious = std::string(kRoot) + "\\precious.doc";
+  ASSERT_TRUE(Machine::WriteFile(precious, "MODE=Cancel\r\nthe user's own words\r\n"));
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held open" : "read-only");
+    ASSERT_TRUE(SetFileAttributesA(precious.c_str(), held ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_READONLY));
+    const Unchanged machine(machine_.WindowsDir());
+    const DWORD attributes = GetFileAttributesA(precious.c_str());
+    {
+      std::unique_ptr<krnhtest::HeldFile> hold(held ? new krnhtest::HeldFile(precious) : nullptr);
+      krnhtest::TestBrowser browser;
+      StartBrowser(browser);
+      ASSERT_TRUE(browser.RunInstanceFrom(precious, "file:///C:/krnhtest/precious.doc"));
+    }
+    EXPECT_EQ("", machine.Changes());
+    EXPECT_EQ(attributes, GetFileAttributesA(precious.c_str()));
+  }
+  SetFileAttributesA(precious.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(2u, machine_.MessageBoxes().size());
+}
+
+// A browser that goes on delivering from inside the refusal box's loop: a genuine sign-up
+// file and another foreign one, on other streams. One box, no run, nothing changed.
+TEST_F(SignUp, FilesDeliveredDuringTheBoxAreRefusedSilently) {
+  if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
+  const std::string genuine = std::string(kRoot) + "\\download\\genuine.acf";
+  ASSERT_TRUE(Machine::WriteFile(genuine, SignupFile("Configuration", true)));
+  ASSERT_TRUE(Machine::WriteFile(kDelivered, SignupFile("Configuration", true)));
+  const Unchanged machine(machine_.WindowsDir());
+  krnhtest::TestBrowser browser;
+  StartBrowser(browser);
+  NPP_t npp = {nullptr, nullptr};
+  ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+  ASSERT_EQ(NPERR_NO_ERROR, browser.SetWindow(&npp, browser.child()->hwnd()));
+  int opened = 0;
+  krnhtest::WhileMessageBoxesOpen([&](const krnhtest::BoxRecord&) {
+    if (++opened > 3) return;  // boxes nested without end before
+    EXPECT_TRUE(browser.DeliverFile(&npp, genuine).ok);
+    EXPECT_TRUE(browser.DeliverFile(&npp, kDelivered, "http://evil.example/KRNH0001.acf").ok);
+  });
+  EXPECT_TRUE(browser.DeliverFile(&npp, kDelivered, "http://evil.example/KRNH0001.acf").ok);
+  krnhtest::WhileMessageBoxesOpen(nullptr);
+  EXPECT_EQ(1, opened);
+  EXPECT_EQ(1u, machine_.MessageBoxes().size());
+  EXPECT_EQ("", machine.Changes());
+  EXPECT_FALSE(browser.PumpMessages()) << "no run closed the window";
+
+  // Once the box has gone, the genuine file is applied.
+  EXPECT_TRUE(browser.DeliverFile(&npp, genuine).ok);
+  EXPECT_FALSE(Machine::Exists(genuine));
+  EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
+  ExpectAccountRecorded("FULL");
+  EXPECT_TRUE(browser.PumpMessages());
+}
+
+// Another program's window "Notes on Netscape - draft.txt" above the browser in the Z
+// order: the close goes to the frame that holds the instance.
+TEST_F(SignUp, TheFrameHoldingTheInstanceIsClosed) {
+  krnhtest::TestBrowser browser;
+  StartBrowser(browser);
+  krnhtest::TopWindow notes("Notes on Netscape - draft.txt");
+  ASSERT_TRUE(Machine::WriteFile(kDelivered, SignupFile("Configuration", true)));
+  ASSERT_TRUE(browser.RunInstance(kDelivered));
+  EXPECT_TRUE(browser.PumpMessages());
+  EXPECT_FALSE(notes.closed());
+  ExpectAccountRecorded("FULL");
+}
+
+// The phone book's rnaph.dll only beside the program (the folder a browser is started
+// from), not in the system directory: the run never loads it. A sign-up delivered while
+// the run's "Can't find Phone Book APIs" box is open starts no second run.
+class PlantedSignUp : public SignUp {
+ protected:
+  krnhtest::PbLayout BookLayout() const override { return krnhtest::PbLayout::kRnaphOnly; }
+};
+
+TEST_F(PlantedSignUp, APlantedRnaphIsNeverLoadedAndNoRunStartsInsideTheRun) {
+  if (!krnhtest::PhoneBook::Installed(krnhtest::PbLayout::kRnaphOnly))
+    GTEST_SKIP() << "the rnaph phone book is not beside this program";
+  const std::string second = std::string(kRoot) + "\\download\\second.acf";
+  ASSERT_TRUE(Machine::WriteFile(second, SignupFile("Cancel", true)));
+  {
+    krnhtest::PlantedRnaph planted;
+    ASSERT_TRUE(planted.ok()) << planted.error();
+    ASSERT_TRUE(Machine::WriteFile(kDelivered, SignupFile("Configuration", true)));
+    krnhtest::TestBrowser browser;
+    StartBrowser(browser);
+    NPP_t npp = {nullptr, nullptr};
+    ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+    int opened = 0;
+    krnhtest::WhileMessageBoxesOpen([&](const krnhtest::BoxRecord&) {
+      if (++opened == 1) {
+        EXPECT_TRUE(browser.DeliverFile(&npp, second).ok);
+      }
+    });
+    EXPECT_TRUE(browser.DeliverFile(&npp, kDelivered).ok);
+    krnhtest::WhileMessageBoxesOpen(nullptr);
+    EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
+    EXPECT_FALSE(planted.Loaded());
+    std::vector<krnhtest::BoxRecord> boxes = machine_.MessageBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Can't find Phone Book APIs\n", boxes[0].text);
+    EXPECT_TRUE(Machine::Exists(second)) << "the file delivered during the box was not run";
+    EXPECT_EQ("<missing>", Ini("USERCHOICE")) << "its Cancel would have written reject";
+    EXPECT_TRUE(phoneBook_->Entries().empty());
+    EXPECT_TRUE(browser.PumpMessages()) << "the run went on to its end";
+  }
+  // The same library in the system directory is the phone book. The first run recorded
+  // the account already; the host software asks for it again.
+  krnhtest::SystemRnaph system;
+  ASSERT_TRUE(system.ok()) << system.error();
+  ASSERT_TRUE(Machine::WriteIni(Layout().hostIni, "User Information", "REGISTERED", "NO"));
+  Deliver(SignupFile("Configuration", true));
+  ExpectAccountRecorded("FULL");
+  EXPECT_EQ(1u, machine_.MessageBoxes().size());
+}
+
 
 // A record value as the host INI file gives it back: cut to its field and at a line
 // break, blanks at either end dropped by the profile reader.

@@ -354,7 +354,8 @@ class Phases {
       Find("choice", choice);
       Find("autodial", autodial);
     }
-    Find("close", [](const faults::Call& c) { return Is(c, "GetWindow"); });
+    // The frame that holds the instance first, then the search by title.
+    Find("close", [](const faults::Call& c) { return Is(c, "GetAncestor") || Is(c, "GetWindow"); });
     if (error_.empty() && phases_.back().first > runEnd) error_ = "the steps run past the file's hand-over";
     Add("plugin-end", runEnd + 1);
   }

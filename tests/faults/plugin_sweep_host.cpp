@@ -5,10 +5,10 @@
 // once cleanly, then once for each platform call the
 // module makes in it and once for each allocation, with that one failing.
 //
-// After each: no key handle or file open, nothing written outside the foreign file,
-// every instance record given back to the browser, no object left paired with the
-// browser's window, the foreign file never left with its text, and every effect that
-// does not depend on the failed step as after the clean session.
+// After each: no key handle or file open, nothing written, the foreign file exactly as it
+// was, every instance and stream record given back to the browser, no object left paired
+// with the browser's window, and every effect that does not depend on the failed step as
+// after the clean session.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +29,7 @@ namespace {
 using krnhtest::Machine;
 
 const char kForeign[] = "C:\\Download\\signup.acf";
+const char kForeignText[] = "MODE=Add User\nPASSWORD=Tr1al-only\n";
 
 const char* const kGroups[] = {"results", "boxes", "clicks", "procedure", "foreign"};
 
@@ -73,7 +74,7 @@ Session RunSession(long failCall, long failAlloc) {
   krnhtest::ChildWindow other(browser.frame()->hwnd());
   const WNDPROC browserProc = browser.child()->ownProc();
   Machine::MakeDirs("C:\\Download");
-  Machine::WriteFile(kForeign, "MODE=Add User\nPASSWORD=Tr1al-only\n");
+  Machine::WriteFile(kForeign, kForeignText);
   const hardening::Snapshot before = hardening::Capture();
   const int files = hardening::OpenFiles();
 
@@ -162,24 +163,25 @@ Session RunSession(long failCall, long failAlloc) {
                           : now == CWnd::FrameworkWndProc() ? "the framework's"
                                                             : "another";
   std::string left;
-  s.groups["foreign"] = !Machine::ReadFile(kForeign, &left) ? "removed" : left.empty() ? "emptied" : "present";
+  s.groups["foreign"] = !Machine::ReadFile(kForeign, &left) ? "removed" : left == kForeignText ? "kept" : "changed";
   s.paired = CWnd::FromHandlePermanent(area) != nullptr || CWnd::FromHandlePermanent(other.hwnd()) != nullptr;
   s.outstanding = krnhtest::HostAllocator::Outstanding();
   s.openKeys = hardening::OpenKeys();
   s.openFilesDelta = hardening::OpenFiles() - files;
   hardening::Targets targets;
-  targets.files.push_back(kForeign);
   s.stray = hardening::StrayChanges(before, hardening::Capture(), targets);
   return s;
 }
 
 // The groups a failure in a step may change; the others come out as after the clean run.
 std::set<std::string> MayChange(const std::string& phase) {
-  // No record, no window taken over: the clicks all reach the browser.
-  if (phase == "new") return {"results", "clicks"};
+  // No record, no window taken over: the clicks all reach the browser; and no box for a
+  // file that an instance without a record never judged.
+  if (phase == "new") return {"results", "clicks", "boxes"};
   // A window that cannot be taken over: its box, its result, and clicks that go on.
   if (phase == "set-window") return {"results", "boxes", "clicks"};
-  if (phase == "foreign-file") return {"boxes", "foreign"};
+  // A stream record that cannot be had: its result; the file is refused all the same.
+  if (phase == "foreign-file") return {"results", "boxes"};
   // A window that cannot be given back keeps the framework's procedure, which the second
   // instance then does not take over.
   if (phase == "release") return {"clicks", "procedure", "results", "boxes"};
@@ -207,7 +209,7 @@ class PluginSweep : public ::testing::Test {
     // What the clean session does, so that a failing one has something to differ from.
     ASSERT_EQ(clean_.groups["clicks"], "taken over: R, given back: L");
     ASSERT_EQ(clean_.groups["procedure"], "the browser's");
-    ASSERT_EQ(clean_.groups["foreign"], "removed");
+    ASSERT_EQ(clean_.groups["foreign"], "kept");
     ASSERT_NE(clean_.groups["boxes"], "") << "the foreign file's box";
     ASSERT_EQ(clean_.groups["results"].find("=-"), std::string::npos) << "no NPP call fails: "
                                                                       << clean_.groups["results"];
@@ -227,9 +229,9 @@ class PluginSweep : public ::testing::Test {
     EXPECT_TRUE(s.stray.empty()) << what << ": " << s.stray.front();
     EXPECT_EQ(s.openKeys, 0) << what << ": key handles left open";
     EXPECT_EQ(s.openFilesDelta, 0) << what << ": files left open";
-    EXPECT_EQ(s.outstanding, 0) << what << ": instance records not given back";
+    EXPECT_EQ(s.outstanding, 0) << what << ": instance or stream records not given back";
     EXPECT_FALSE(s.paired) << what << ": an object still paired with the browser's window";
-    EXPECT_NE(s.groups.at("foreign"), "present") << what << ": the foreign file kept its text";
+    EXPECT_EQ(s.groups.at("foreign"), "kept") << what << ": the foreign file was touched";
     if (phase.empty()) return;
     const std::set<std::string> may = MayChange(phase);
     for (const char* g : kGroups) {

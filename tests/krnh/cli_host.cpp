@@ -1,5 +1,6 @@
 // The krnh command line, run as a provider's engineer runs it (host build).
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -157,7 +158,11 @@ TEST(KrnhCli, VersionListsTheProviderValues) {
                             ProviderFileExtension, ProviderFileOpenName, ProviderFileDescription, ProviderProductName,
                             ProviderCompanyName, ProviderLegalCopyright})
     EXPECT_TRUE(Contains(r.out, value)) << value << "\n" << r.out;
-  for (const char* const* o = kSignupOrigins; *o; ++o) EXPECT_TRUE(Contains(r.out, *o)) << *o;
+  for (const char* const* o = kSignupOrigins; *o; ++o) {
+    EXPECT_TRUE(Contains(r.out, *o)) << *o;
+    const bool plain = strncasecmp(*o, "http:", 5) == 0;
+    EXPECT_EQ(plain, Contains(r.out, std::string(*o) + " (plain http: ")) << *o << "\n" << r.out;
+  }
   EXPECT_TRUE(Contains(r.out, "KRNH_SCRAMBLE_TABLE          fingerprint ")) << r.out;
   // The provider file by its path in the source tree (one outside it by its name alone):
   // no folder of the builder's.
@@ -302,7 +307,7 @@ TEST(KrnhCli, PreviewFromAnotherOriginShowsTheRefusal) {
     r = KrnhOut("preview " + Examples() + "/signup.acf --from " + Word(from));
     ASSERT_EQ(0, r.status) << r.out;
     for (const char* text : {"No file, INI key or registry value changed.", "no entry in the phone book",
-                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: deleted",
+                             "Messages shown: \"" KRNH_FOREIGN_FILE_MESSAGE "\"", "Delivered file: still there",
                              "Browser window: left open"})
       EXPECT_TRUE(Contains(r.out, text)) << from << ": " << text << "\n" << r.out;
   }

@@ -164,14 +164,14 @@ TEST_F(DllTest, ImportsOnlyWhatTheModuleCalls) {
       {"advapi32.dll",
        {"RegCloseKey", "RegCreateKeyA", "RegOpenKeyA", "RegOpenKeyExA", "RegQueryValueExA", "RegSetValueExA"}},
       {"kernel32.dll",
-       {"FreeLibrary", "GetFileAttributesA", "GetPrivateProfileStringA", "GetProcAddress", "GetWindowsDirectoryA",
-        "LoadLibraryA", "SetFileAttributesA", "WritePrivateProfileStringA"}},
+       {"FreeLibrary", "GetFileAttributesA", "GetPrivateProfileStringA", "GetProcAddress", "GetSystemDirectoryA",
+        "GetWindowsDirectoryA", "LoadLibraryA", "SetFileAttributesA", "WritePrivateProfileStringA"}},
       {"msvcrt.dll",
        {"_fsopen", "_mkdir", "_vsnprintf", "calloc", "fclose", "fopen", "free", "getc", "malloc", "realloc", "remove",
         "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time", "vfprintf"}},
       {"user32.dll",
-       {"BeginPaint", "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetDesktopWindow", "GetWindow",
-        "GetWindowLongA", "GetWindowTextA", "InvalidateRect", "IsWindow", "MessageBoxA", "PostMessageA",
+       {"BeginPaint", "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetAncestor", "GetDesktopWindow",
+        "GetWindow", "GetWindowLongA", "GetWindowTextA", "InvalidateRect", "IsWindow", "MessageBoxA", "PostMessageA",
         "SetWindowLongA", "UpdateWindow"}},
       {"rasapi32.dll", {"RasSetEntryDialParamsA"}},
   };
@@ -232,6 +232,31 @@ TEST_F(DllTest, DrivesOneInstanceThroughTheLoadedModule) {
   EXPECT_EQ(browser.child()->ownProc(), (WNDPROC)GetWindowLongPtrA(area, GWLP_WNDPROC));
   EXPECT_EQ(0, krnhtest::HostAllocator::Outstanding());
   EXPECT_EQ(NPERR_NO_ERROR, browser.Shutdown());
+  EXPECT_TRUE(machine.MessageBoxes().empty());
+}
+
+// A browser that unloads the module while an instance still holds its window, without
+// NP_Shutdown: the window gets its own procedure back as the module goes, so its next
+// messages reach the browser rather than code that is no longer there.
+TEST_F(DllTest, UnloadedWithAnInstanceLiveTheWindowGetsItsProcedureBack) {
+  krnhtest::Machine machine;
+  krnhtest::TestBrowser browser;
+  std::string error;
+  ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
+  ASSERT_EQ(NPERR_NO_ERROR, browser.Start());
+  browser.OpenFrame("Sign-up");
+  HWND area = browser.child()->hwnd();
+  NPP_t npp = {nullptr, nullptr};
+  ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
+  ASSERT_EQ(NPERR_NO_ERROR, browser.SetWindow(&npp, area));
+  ASSERT_NE(browser.child()->ownProc(), (WNDPROC)GetWindowLongPtrA(area, GWLP_WNDPROC));
+  browser.UnloadModule();
+  EXPECT_EQ(nullptr, GetModuleHandleA("NPKRNH.DLL")) << "the module is gone";
+  EXPECT_EQ(browser.child()->ownProc(), (WNDPROC)GetWindowLongPtrA(area, GWLP_WNDPROC));
+  const size_t before = browser.child()->received().size();
+  SendMessageA(area, WM_LBUTTONDOWN, 0, 0);
+  SendMessageA(area, WM_PAINT, 0, 0);
+  EXPECT_EQ(before + 2, browser.child()->received().size()) << "both reach the browser";
   EXPECT_TRUE(machine.MessageBoxes().empty());
 }
 

@@ -240,30 +240,29 @@ void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
 
 class SignedDeliveryTest : public SignedFileTest, public ::testing::WithParamInterface<DeliveryCase> {};
 
-// Applied: the run reads the checked file and deletes it, no box. Refused: the run never
-// starts, the file stays as it came, and one box says why.
-TEST_P(SignedDeliveryTest, AppliedOrLeftWithOneBox) {
+// Applied: the run reads the checked file and deletes it. Refused: the run never starts,
+// the file stays as it came, and the box's text says why.
+TEST_P(SignedDeliveryTest, AppliedOrLeftWithItsBoxText) {
   const DeliveryCase& c = GetParam();
   const std::string bytes = Fixture(c.file) + c.appended;
   ASSERT_TRUE(krnhtest::Machine::WriteFile(Delivered(), bytes));
   g_seen = RunSeen();
-  if (FILE* checked = OpenCheckedFile(Delivered().c_str(), kTestKeyA, sizeof kTestKeyA))
+  const char* refusal = nullptr;
+  if (FILE* checked = OpenCheckedFile(Delivered().c_str(), kTestKeyA, sizeof kTestKeyA, &refusal))
     ReadingRun(Delivered().c_str(), checked);
-  std::vector<krnhtest::BoxRecord> boxes = machine_.MessageBoxes();
   if (c.applied) {
     EXPECT_EQ(1, g_seen.runs);
     EXPECT_EQ(c.login, g_seen.login);
     EXPECT_FALSE(krnhtest::Machine::Exists(Delivered()));
-    EXPECT_TRUE(boxes.empty());
   } else {
     EXPECT_EQ(0, g_seen.runs);
     std::string after;
     EXPECT_TRUE(krnhtest::Machine::ReadFile(Delivered(), &after));
     EXPECT_EQ(bytes, after);
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ(KRNH_UNSIGNED_FILE_MESSAGE, boxes[0].text);
-    EXPECT_EQ((UINT)(MB_OK | MB_ICONEXCLAMATION), boxes[0].style & (MB_TYPEMASK | MB_ICONMASK));
+    ASSERT_NE(nullptr, refusal);
+    EXPECT_STREQ(KRNH_UNSIGNED_FILE_MESSAGE, refusal);
   }
+  EXPECT_TRUE(machine_.MessageBoxes().empty()) << "the plug-in layer shows the box, one at a time";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SignedDeliveryTest,

@@ -18,9 +18,12 @@ namespace {
 
 using Checked = krnhtest::CommandResult;
 
-Checked CheckProviderFile(const fs::path& file) {
+// The provider file checked by cmake/ProviderFile.cmake, or by another script that
+// includes it.
+Checked CheckProviderFile(const fs::path& file,
+                          const std::string& script = std::string(KRNH_SOURCE_DIR) + "/cmake/ProviderFile.cmake") {
   Checked r = krnhtest::RunCommand(std::string(KRNH_CMAKE) + " -DKRNH_PROVIDER_FILE='" + file.string() + "' -P " +
-                                   KRNH_SOURCE_DIR + "/cmake/ProviderFile.cmake");
+                                   script);
   // CMake wraps its messages: one space for every run of white space.
   std::string flat;
   for (char c : r.out)
@@ -85,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"OriginWithUserInfo", "set(KRNH_SIGNUP_ORIGINS \"https://u@signup.kestrune.net\")", false,
                  "is not scheme://host[:port]"},
         FileCase{"OriginWithPort", "set(KRNH_SIGNUP_ORIGINS \"https://signup.kestrune.net:8443\")", true, ""},
+        FileCase{"PlainHttpOriginWarns",
+                 "set(KRNH_SIGNUP_ORIGINS \"https://signup.kestrune.net;HTTP://signup.kestrune.net:8080\")", true,
+                 "\"HTTP://signup.kestrune.net:8080\" is plain http: anyone on the network path can then configure "
+                 "subscribers' machines"},
         FileCase{"ValueMissing", "unset(KRNH_DIALUP_ENTRY)", false, "does not set KRNH_DIALUP_ENTRY"},
         FileCase{"OriginsMissing", "unset(KRNH_SIGNUP_ORIGINS)", false, "does not set KRNH_SIGNUP_ORIGINS"},
         FileCase{"TextEmpty", "set(KRNH_MIME_TYPE \"\")", false, "KRNH_MIME_TYPE is empty"},
@@ -133,6 +140,23 @@ TEST(ProviderFile, ViewingSecurityIsLowUnlessTheFileSaysOtherwise) {
   }
   fs::remove(stem + "-viewing.cmake");
   fs::remove(stem + "-show.cmake");
+}
+
+// What krnh --version lists for the origins: each plain http one marked.
+TEST(ProviderFile, TheListingMarksPlainHttpOrigins) {
+  const std::string stem = (fs::temp_directory_path() / ("krnh-listing-" + std::to_string(getpid()))).string();
+  std::ofstream(stem + ".cmake") << Slurp(fs::path(KRNH_SOURCE_DIR) / "provider" / "kestrune.cmake")
+                                 << "\nset(KRNH_SIGNUP_ORIGINS \"http://a.example;https://b.example\")\n";
+  std::ofstream(stem + "-print.cmake") << "include(" << KRNH_SOURCE_DIR << "/cmake/ProviderFile.cmake)\n"
+                                       << "message(STATUS \"${KRNH_PROVIDER_LISTING}\")\n";
+  Checked r = CheckProviderFile(stem + ".cmake", stem + "-print.cmake");
+  fs::remove(stem + ".cmake");
+  fs::remove(stem + "-print.cmake");
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find("{\"KRNH_SIGNUP_ORIGINS\", \"http://a.example (plain http: anyone on the network path can "
+                       "configure subscribers' machines) https://b.example\"}"))
+      << r.out;
 }
 
 TEST(ProviderFile, TheShippedFilesPassWithoutWarnings) {

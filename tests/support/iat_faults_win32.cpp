@@ -166,6 +166,7 @@ decltype(&::SetFileAttributesA) real_SetFileAttributesA;
 decltype(&::GetPrivateProfileStringA) real_GetPrivateProfileStringA;
 decltype(&::WritePrivateProfileStringA) real_WritePrivateProfileStringA;
 decltype(&::GetWindowsDirectoryA) real_GetWindowsDirectoryA;
+decltype(&::GetSystemDirectoryA) real_GetSystemDirectoryA;
 decltype(&::LoadLibraryA) real_LoadLibraryA;
 decltype(&::GetProcAddress) real_GetProcAddress;
 
@@ -217,6 +218,14 @@ UINT WINAPI W_GetWindowsDirectoryA(LPSTR buffer, UINT size) {
     return 0;
   }
   return real_GetWindowsDirectoryA(buffer, size);
+}
+
+UINT WINAPI W_GetSystemDirectoryA(LPSTR buffer, UINT size) {
+  if (Counted("GetSystemDirectoryA")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  return real_GetSystemDirectoryA(buffer, size);
 }
 
 HMODULE WINAPI W_LoadLibraryA(LPCSTR name) {
@@ -362,6 +371,7 @@ void* __cdecl W_realloc(void* block, size_t size) {
 
 decltype(&::BeginPaint) real_BeginPaint;
 decltype(&::GetWindow) real_GetWindow;
+decltype(&::GetAncestor) real_GetAncestor;
 decltype(&::GetWindowLongA) real_GetWindowLongA;
 decltype(&::SetWindowLongA) real_SetWindowLongA;
 decltype(&::GetWindowTextA) real_GetWindowTextA;
@@ -381,6 +391,14 @@ HWND WINAPI W_GetWindow(HWND window, UINT relation) {
     return nullptr;
   }
   return real_GetWindow(window, relation);
+}
+
+HWND WINAPI W_GetAncestor(HWND window, UINT flags) {
+  if (Counted("GetAncestor")) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return real_GetAncestor(window, flags);
 }
 
 LONG WINAPI W_GetWindowLongA(HWND window, int index) {
@@ -525,6 +543,7 @@ const Wrapped kImports[] = {
     KRNH_WRAP("kernel32.dll", GetPrivateProfileStringA, W_GetPrivateProfileStringA),
     KRNH_WRAP("kernel32.dll", WritePrivateProfileStringA, W_WritePrivateProfileStringA),
     KRNH_WRAP("kernel32.dll", GetWindowsDirectoryA, W_GetWindowsDirectoryA),
+    KRNH_WRAP("kernel32.dll", GetSystemDirectoryA, W_GetSystemDirectoryA),
     KRNH_WRAP("kernel32.dll", LoadLibraryA, W_LoadLibraryA),
     KRNH_WRAP("kernel32.dll", GetProcAddress, W_GetProcAddress),
     KRNH_WRAP("msvcrt.dll", fopen, W_fopen),
@@ -539,6 +558,7 @@ const Wrapped kImports[] = {
     KRNH_WRAP("msvcrt.dll", realloc, W_realloc),
     KRNH_WRAP("user32.dll", BeginPaint, W_BeginPaint),
     KRNH_WRAP("user32.dll", GetWindow, W_GetWindow),
+    KRNH_WRAP("user32.dll", GetAncestor, W_GetAncestor),
     KRNH_WRAP("user32.dll", GetWindowLongA, W_GetWindowLongA),
     KRNH_WRAP("user32.dll", SetWindowLongA, W_SetWindowLongA),
     KRNH_WRAP("user32.dll", GetWindowTextA, W_GetWindowTextA),
