@@ -36,6 +36,7 @@ provider=$("$krnh" --version | sed -n 's/^ *KRNH_PROVIDER_NAME *//p')
 provider_file=$("$krnh" --version | sed -n 's/^provider file //p')
 key=$("$krnh" --version | sed -n 's/^ *KRNH_SIGNUP_PUBLIC_KEY *//p')
 signed=
+shown=
 if [ "${key#none}" == "$key" ]; then
   # The provider file as the build names it: relative to the source tree.
   [ "${provider_file#/}" != "$provider_file" ] || provider_file=$top/$provider_file
@@ -46,12 +47,14 @@ if [ "${key#none}" == "$key" ]; then
     { echo "demo: cannot sign ${sample#"$top"/} with $sign_key" >&2; exit 1; }
   echo "== This build applies only signed files: ${sample#"$top"/} signed with ${sign_key#"$top"/}"
   echo "   (krnh sign; krnh verify: $("$krnh" verify "$signed" | sed 's/^[^:]*: //'))"
+  shown=$sample
   sample=$signed
 fi
 cp "$sample" "$drop/signup.acf"
 
 echo "== NPKRNH.DLL $version for $provider ($(stat -c %s "$dll") bytes) under Wine, on a fresh subscriber's"
-echo "   machine: ${sample#"$top"/} streamed from its sign-up server"
+name=${shown:-$sample}
+echo "   machine: ${shown:+the signed }${name#"$top"/} streamed from its sign-up server"
 if [ -n "$trace" ]; then
   echo "== Built for this provider (krnh --version):"
   "$krnh" --version | sed 's/^/   /'
@@ -65,7 +68,7 @@ wine "$browser" --sample-machine --digest ${trace:+--trace} --report-file "$(win
 # krnh preview runs the same file on the simulated machine: its change report must agree.
 echo
 if [ "$("$krnh" preview "$sample" | tail -n +3)" == "$(tr -d '\r' <"$report")" ]; then
-  echo "== krnh preview of ${sample#"$top"/} on the simulated machine (winsim) reports exactly these changes"
+  echo "== krnh preview of the same file on the simulated machine (winsim) reports exactly these changes"
 else
   echo "== krnh preview on the simulated machine reports differently from the run under Wine:"
   diff <(tr -d '\r' <"$report") <("$krnh" preview "$sample" | tail -n +3) || true
