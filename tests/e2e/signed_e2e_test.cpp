@@ -4,7 +4,6 @@
 // key signed, and leaves any other file as it came, with one box and nothing changed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "harness/sample_machine.h"
 #include "harness/test_browser.h"
 #include "plugin/signed_file.h"
+#include "tests/support/module_under_test.h"
 #include "tests/support/signed_fixtures.h"
 
 using krnhtest::Machine;
@@ -66,14 +66,8 @@ TEST_P(SignedSignUp, AppliedOnlyAsTheBuildsKeySays) {
   const std::string loginBefore = Ini("REGUSERID");
 
   krnhtest::TestBrowser browser;
-  if (krnhtest::OnHost()) {
-    browser.UseEntryPoints(krnhtest::LinkedEntryPoints());
-  } else {
-    const char* dll = getenv("KRNH_DLL");
-    ASSERT_NE(nullptr, dll);
-    std::string error;
-    ASSERT_TRUE(browser.LoadModule(krnhtest::WindowsPath(dll), &error)) << error;
-  }
+  std::string error;
+  ASSERT_TRUE(krnhtest::UseModuleUnderTest(browser, &error)) << error;
   ASSERT_EQ(NPERR_NO_ERROR, browser.Start());
   browser.OpenFrame("Sign-up");
   ASSERT_TRUE(browser.RunInstance(kDelivered));
