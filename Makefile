@@ -28,7 +28,13 @@ BENCH ?=
 
 PRESETS := host win32 sanitize fuzz
 BUILDS := $(PRESETS:%=build-%)
-.PHONY: help deps build $(BUILDS) wine-prefix test fuzz fuzz-long demo bench dist format clean
+# A build for a provider with a signing key (the sample provider), whatever PROVIDER is:
+# the DLL and the suites whose cases depend on the key.
+SIGNED_PRESETS := host-signed win32-signed
+SIGNED_BUILDS := $(SIGNED_PRESETS:%=build-%)
+RESULTS := $(PRESETS:%=build/%/test-results) $(SIGNED_PRESETS:%=build/%/test-results) build/sign-check/test-results
+
+.PHONY: help deps build $(BUILDS) $(SIGNED_BUILDS) wine-prefix test fuzz fuzz-long demo bench dist format clean
 
 ## make help        this list
 help:
@@ -48,6 +54,10 @@ logged = $(if $(KRNH_LOGGED),bash scripts/logged.sh $(1))
 $(BUILDS): build-%: deps
 	+@$(call logged,$*) sh -c 'cmake --preset $* -DKRNH_PROVIDER_FILE="$(PROVIDER_FILE)" >/dev/null && cmake --build --preset $*'
 
+## make build-host-signed, build-win32-signed  the same for the sample provider, which signs its files
+$(SIGNED_BUILDS): build-%: deps
+	+@$(call logged,$*) sh -c 'cmake --preset $* >/dev/null && cmake --build --preset $*'
+
 ## make build       both targets: build/host (winsim) and build/win32 (NPKRNH.DLL, krnh.exe)
 build: build-host build-win32
 
@@ -59,7 +69,7 @@ wine-prefix: deps
 # All output goes to build/test-logs/; the summary names every failed and skipped case.
 # The fuzzers and the second build run beside the Wine suites, which take one core at a time.
 test: KRNH_LOGGED = 1
-test: build-host build-win32 build-sanitize build-fuzz wine-prefix
+test: build-host build-win32 build-sanitize build-fuzz $(SIGNED_BUILDS) wine-prefix
 	@python3 scripts/test-run.py $(JOBS) $(FUZZ_SECONDS)
 
 ## make fuzz        the fuzz targets for FUZZ_SECONDS each (findings in build/fuzz/artifacts)
@@ -79,7 +89,7 @@ demo:
 	@KRNH_DEMO_TRACE=$(VERBOSE) bash scripts/demo.sh
 
 ## make bench       the run against its I/O floor (BENCH=host or BENCH=wine for one), the DLL's size
-bench: build-host build-win32
+bench: build-host build-win32 build-win32-signed
 	@bash scripts/bench.sh $(BENCH)
 
 ## make dist        dist/npkrnh-VERSION-PROVIDER.zip: NPKRNH.DLL, krnh.exe, INSTALL.md, the docs, SHA256SUMS

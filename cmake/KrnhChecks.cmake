@@ -17,10 +17,15 @@ if(NOT WIN32)
 endif()
 
 # The module file a subscriber downloads stays within its budget, the number `make bench`
-# reports against.
+# reports against; a build with a signing key has a budget of its own.
 if(WIN32)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/dll-budget KRNH_DLL_BUDGET LIMIT_COUNT 1 REGEX "^[0-9]+$")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/dll-budget)
+  if(KRNH_SIGNUP_KEY_SIZE)
+    set(_krnh_budget_file ${CMAKE_SOURCE_DIR}/scripts/dll-budget-signed)
+  else()
+    set(_krnh_budget_file ${CMAKE_SOURCE_DIR}/scripts/dll-budget)
+  endif()
+  file(STRINGS ${_krnh_budget_file} KRNH_DLL_BUDGET LIMIT_COUNT 1 REGEX "^[0-9]+$")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_krnh_budget_file})
   add_test(NAME npkrnh_dll_within_budget COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:NPKRNH>
     -DBUDGET=${KRNH_DLL_BUDGET} -P ${CMAKE_SOURCE_DIR}/cmake/FileBudget.cmake)
 endif()

@@ -92,14 +92,42 @@ endfunction()
 
 # krnh_lint_examples(<target>): the examples folder and the names of examples/lint/*.acf
 # for tests/support/lint_examples.h (under Wine the folder by its Z: path).
-function(krnh_lint_examples target)
+# _krnh_test_path(<var> <folder>): a source folder as a test program names it (under Wine
+# by its Z: path).
+function(_krnh_test_path var folder)
   if(WIN32)
-    set(examples "Z:${CMAKE_SOURCE_DIR}/examples")
+    set(${var} "Z:${folder}" PARENT_SCOPE)
   else()
-    set(examples "${CMAKE_SOURCE_DIR}/examples")
+    set(${var} "${folder}" PARENT_SCOPE)
   endif()
+endfunction()
+
+function(krnh_lint_examples target)
+  _krnh_test_path(examples ${CMAKE_SOURCE_DIR}/examples)
   file(GLOB files RELATIVE ${CMAKE_SOURCE_DIR}/examples/lint CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/lint/*.acf)
   list(SORT files)
   string(REPLACE ";" "\\;" files "${files}")
   target_compile_definitions(${target} PRIVATE KRNH_EXAMPLES_DIR="${examples}" "KRNH_LINT_EXAMPLES=\"${files}\"")
+endfunction()
+
+# krnh_signed_fixtures(<target>): the signature fixtures of tests/plugin/signed for a test
+# program: KRNH_SIGNED_DIR names the folder (under Wine by its Z: path), and
+# "signed_keys.h" holds its public keys as CryptoAPI blobs (kTestKeyA, kTestKeyB, and the
+# sample provider's kSampleKey), read with the provider key's own code.
+include(${CMAKE_SOURCE_DIR}/cmake/SignupKey.cmake)
+set(_krnh_signed_dir ${CMAKE_SOURCE_DIR}/tests/plugin/signed)
+set(_krnh_signed_header "// Generated from tests/plugin/signed/*.pub.\n#pragma once\n")
+foreach(_k a b)
+  krnh_signup_key(${_krnh_signed_dir}/test-${_k}.pub ${CMAKE_BINARY_DIR}/generated/key-test-${_k} _krnh_test_key)
+  string(TOUPPER ${_k} _K)
+  string(APPEND _krnh_signed_header "static const unsigned char kTestKey${_K}[] = {${_krnh_test_key_BYTES}};\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_krnh_signed_dir}/test-${_k}.pub)
+endforeach()
+krnh_signup_key(${CMAKE_SOURCE_DIR}/examples/quillfen-sample.pub ${CMAKE_BINARY_DIR}/generated/key-sample _krnh_test_key)
+string(APPEND _krnh_signed_header "static const unsigned char kSampleKey[] = {${_krnh_test_key_BYTES}};\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/signed_keys.h CONTENT "${_krnh_signed_header}")
+function(krnh_signed_fixtures target)
+  _krnh_test_path(dir ${_krnh_signed_dir})
+  target_compile_definitions(${target} PRIVATE KRNH_SIGNED_DIR="${dir}")
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated/tests)
 endfunction()

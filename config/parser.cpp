@@ -56,9 +56,13 @@ void ReadAutoConfigLines(FILE* file, ConfigSettings& settings, BookmarkState& bo
     if (observer) observer(context, seen);
   }
 }
-bool ReadAutoConfigFile(const char* path, ConfigSettings& settings, BookmarkState& bookmarks) {
-  if (!path || !*path) return false;
-  FILE* file = OpenStream(path, "r");  // text mode: CR LF arrives as a plain newline
+
+bool ReadAutoConfigFile(const char* path, ConfigSettings& settings, BookmarkState& bookmarks, FILE* opened) {
+  if (!path || !*path) {
+    if (opened) fclose(opened);
+    return false;
+  }
+  FILE* file = opened ? opened : OpenStream(path, "r");  // text mode: CR LF arrives as a plain newline
   if (!file) return false;
   ReadAutoConfigLines(file, settings, bookmarks, nullptr, nullptr);
   fclose(file);

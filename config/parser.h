@@ -31,5 +31,7 @@ void ReadAutoConfigLines(FILE* file, ConfigSettings& settings, BookmarkState& bo
                          void* context);
 // Reads the delivered file into settings, applying its bookmark lines to bookmarks as
 // they come; closes and deletes the file. False (nothing read, nothing deleted) for an
-// empty or null path or a file that cannot be opened.
-bool ReadAutoConfigFile(const char* path, ConfigSettings& settings, BookmarkState& bookmarks);
+// empty or null path or a file that cannot be opened. `opened`, when given, is the file
+// already open as text (a signed file, held since its check): it is read instead of
+// opening the path again, and closed.
+bool ReadAutoConfigFile(const char* path, ConfigSettings& settings, BookmarkState& bookmarks, FILE* opened = nullptr);

@@ -37,8 +37,11 @@ __attribute__((noinline)) bool AccountWanted(const char* hostIniPath, const Conf
 
 }  // namespace
 
-void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow) {
-  if (!instance) return;
+void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow, FILE* opened) {
+  if (!instance) {
+    if (opened) fclose(opened);
+    return;
+  }
 
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
@@ -47,7 +50,7 @@ void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow) {
   FindHostDirectory(hostDir);
 
   ConfigSettings settings;
-  if (!ReadAutoConfigFile(path, settings, bookmarks)) return;
+  if (!ReadAutoConfigFile(path, settings, bookmarks, opened)) return;
   FinishBookmarks(bookmarks);
   // Not one line taken for a key: a cut-off download or no sign-up file at all, which
   // must not wipe the account the machine has.

@@ -2,6 +2,8 @@
 // and the steps it applies (parser, bookmarks, host INI record, browser and mail).
 #pragma once
 
+#include <cstdio>
+
 #include "platform/npapi.h"
 
 // The modes a file can name ("MODE="), compared exactly; any other text leaves out every
@@ -11,5 +13,6 @@ extern const char kModeConfiguration[];
 extern const char kModeAddUser[];
 
 // instanceWindow: the instance's window, whose browser frame the run closes at its end;
-// null when it has none.
-void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow = nullptr);
+// null when it has none. opened: the file already open as text, read instead of the path
+// (parser.h).
+void ApplyAutoConfigFile(NPP instance, const char* path, HWND instanceWindow = nullptr, FILE* opened = nullptr);

@@ -13,6 +13,10 @@ set(KRNH_SCRAMBLE_TABLE
 # One origin only, on a port of its own.
 set(KRNH_SIGNUP_ORIGINS "https://join.quillfen.example:8443")
 
+# Signed files only. quillfen-sample.key, the private half, is a published sample for the
+# demo and the tests: never sign a real subscriber's file with it (krnh keygen makes a key).
+set(KRNH_SIGNUP_PUBLIC_KEY "quillfen-sample.pub")
+
 set(KRNH_DIALUP_ENTRY "Quillfen Dial-Up")
 set(KRNH_HOST_SOFTWARE_SECTION "Quillfen Connect")
 set(KRNH_SENDER_ORGANIZATION "Quillfen Online Ltd.")

@@ -12,6 +12,12 @@ FILE* OpenStream(const char* path, const char* mode);
 // for the provider's tools, which read a file as the module would. On Windows that is
 // OpenStream; on the host no simulated machine is involved.
 FILE* OpenLocalStream(const char* path, const char* mode);
+// Opens a file for reading in binary so that while it stays open no other program can
+// write, delete or rename it (Windows' share mode "read"): what is read from it twice is
+// the same. Null on failure, also when another program has the file open for writing.
+FILE* OpenHeldStream(const char* path);
+// A stream OpenHeldStream opened, back at its start and read as text ("r") from here on.
+bool RewindAsText(FILE* stream);
 // Creates one directory; 0 on success.
 int MakeDirectory(const char* path);
 // Removes a file; 0 on success.

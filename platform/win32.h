@@ -8,6 +8,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// The signature check of a signed sign-up file; lean <windows.h> leaves it out.
+#include <wincrypt.h>
 #else
 #include "platform/win32_host.h"
 #endif

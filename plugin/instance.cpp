@@ -1,7 +1,9 @@
 // The per-instance functions: the instance record, its window and the streams.
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "platform/win32.h"
 #include "plugin/plugin.h"
+#include "plugin/signed_file.h"
 #include "plugin/window.h"
 
 namespace {
@@ -190,11 +192,22 @@ void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {
     Box(KRNH_FOREIGN_FILE_MESSAGE, nullptr, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  // With the provider's key, only a file it signed, and the run reads the very file checked;
+  // any other is refused as a foreign one. Without a key this is left out of the build.
+  FILE* checked = nullptr;
+  if (kSignupPublicKeySize) {
+    const char* refusal;
+    checked = OpenCheckedFile(fname, kSignupPublicKey, kSignupPublicKeySize, &refusal);
+    if (!checked) {
+      Box(refusal, nullptr, MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+  }
   HWND window = This->pluginWindow ? This->pluginWindow->m_hWnd : nullptr;
   // The run may show boxes whose loops let the browser call in again, even destroy
   // this instance: nothing of it is touched after the run.
   ++g_busy;
-  ApplyAutoConfigFile(instance, fname, window);
+  ApplyAutoConfigFile(instance, fname, window, checked);
   --g_busy;
 }
 

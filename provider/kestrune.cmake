@@ -20,6 +20,11 @@ set(KRNH_SCRAMBLE_TABLE
 # origin works but warns: anyone on the network path could then serve the file.
 set(KRNH_SIGNUP_ORIGINS "https://signup.kestrune.net")
 
+# Signed sign-up files: the path (relative to this file) of the provider's RSA public key,
+# PEM, 2048 to 4096 bits. Set, the module applies only files whose last line is the
+# provider's signature ("SIGNATURE=", docs/signup-file.md); empty: files are not checked.
+set(KRNH_SIGNUP_PUBLIC_KEY "")
+
 # The dial-up networking entry the module makes and names as the autodial profile.
 set(KRNH_DIALUP_ENTRY "Kestrune Network")
 # The win.ini section in which the host software names its directory ("KRNHostDir").

@@ -14,13 +14,15 @@
 #         KRNH_BENCH_URL is the stream's URL (the sign-up file's origin).
 # Usage: scripts/bench.sh [host|wine]   (both when none is named)
 #   Either way the script ends with NPKRNH.DLL's size against its budget, its sections,
-#   image type and imports, and fails when the DLL is over the budget.
+#   image type and imports, and fails when the DLL is over the budget; then the same for
+#   the DLL of build/win32-signed, a provider with a signing key, against its own budget.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 modes=${1:-host wine}
 host_build=${KRNH_HOST_BUILD:-$top/build/host}
 win32_build=${KRNH_WIN32_BUILD:-$top/build/win32}
 dll=$win32_build/NPKRNH.DLL
+signed_dll=${KRNH_WIN32_SIGNED_BUILD:-$top/build/win32-signed}/NPKRNH.DLL
 
 bench_host() {
   local bench=$host_build/bench/krnh_bench
@@ -130,17 +132,17 @@ PY
 # The module file a subscriber downloads: its size against the budget, each section's
 # bytes against the 512-byte steps it takes in the file, its image type, and every
 # function it imports. Over the budget, the script fails.
+# dll_report FILE NAME BUDGET
 dll_report() {
-  [ -f "$dll" ] || return 0
-  python3 - "$dll" "$(i686-w64-mingw32-objdump -h "$dll")" "$(i686-w64-mingw32-objdump -p "$dll")" "$(cat "$top/scripts/dll-budget")" <<'PY'
+  [ -f "$1" ] || return 0
+  python3 - "$1" "$(i686-w64-mingw32-objdump -h "$1")" "$(i686-w64-mingw32-objdump -p "$1")" "$2" "$3" <<'PY'
 import os, re, sys
-path, sections, private = sys.argv[1], sys.argv[2], sys.argv[3]
-budget = int(sys.argv[4])
+path, sections, private, name, budget = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 size = os.path.getsize(path)
 if size <= budget:
-    print(f"NPKRNH.DLL: {size} bytes, within the {budget}-byte budget by {budget - size}")
+    print(f"{name}: {size} bytes, within the {budget}-byte budget by {budget - size}")
 else:
-    print(f"NPKRNH.DLL: {size} bytes, OVER the {budget}-byte budget by {size - budget}")
+    print(f"{name}: {size} bytes, OVER the {budget}-byte budget by {size - budget}")
 for m in re.finditer(r"^\s*\d+\s+(\.\w+)\s+([0-9a-f]+)\s", sections, re.M):
     used = int(m.group(2), 16)
     if m.group(1) != ".bss" and used:
@@ -166,4 +168,9 @@ for mode in $modes; do
     *) echo "usage: scripts/bench.sh [host|wine]" >&2; exit 2 ;;
   esac
 done
-dll_report
+status=0
+dll_report "$dll" NPKRNH.DLL "$(cat "$top/scripts/dll-budget")" || status=1
+# The signature check and the key: CryptoAPI's imports, the check's code, the key's blob.
+dll_report "$signed_dll" "NPKRNH.DLL with a signing key (examples/quillfen.cmake, 3072 bits)" \
+  "$(cat "$top/scripts/dll-budget-signed")" || status=1
+exit $status

@@ -8,7 +8,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 for p in cmake make g++ googletest libgtest-dev libbenchmark-dev \
          g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-         clang clang-format libclang-rt-dev python3 python3-jsonschema openssl libcli11-dev nlohmann-json3-dev osslsigncode zip; do
+         clang clang-format libclang-rt-dev python3 python3-jsonschema openssl libssl-dev libcli11-dev nlohmann-json3-dev osslsigncode zip; do
   have "$p" || need+=("$p")
 done
 have wine32:i386 || need+=(wine32:i386)

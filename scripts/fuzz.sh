@@ -22,9 +22,10 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/fuzz/bin
 out=$top/build/fuzz
-targets=(reader bookmarks run index make plugin)
+targets=(reader bookmarks run index make plugin signed)
 # The checked-in seeds: one folder per kind of input.
-declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make [plugin]=plugin)
+declare -A seeds=([reader]=signup [run]=signup [bookmarks]=bookmarks [index]=index [make]=make [plugin]=plugin
+  [signed]=signed)
 flags=(-dict="$top/fuzz/krnh.dict" -max_len=65536 -len_control=0 -timeout=30 -rss_limit_mb=2048)
 
 mkdir -p "$out/artifacts" "$out/test-results" "$out/logs"

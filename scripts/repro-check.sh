@@ -45,12 +45,13 @@ same_package() {
     python3 - "$a" "$(bash "$top/scripts/dist.sh" --epoch)" <<'PY'
 import sys, zipfile, datetime
 path, epoch = sys.argv[1], int(sys.argv[2])
-want = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).timetuple()[:6]
+utc = datetime.timezone.utc
+want = datetime.datetime.fromtimestamp(epoch, utc)
 for info in zipfile.ZipFile(path).infolist():
-    got = info.date_time
-    # A zip's times have a resolution of two seconds.
-    if got[:5] != want[:5] or abs(got[5] - want[5]) > 1 or info.extra:
-        sys.exit(f"{info.filename}: dated {got}, extra {info.extra!r}; want {want}, no extra")
+    got = datetime.datetime(*info.date_time, tzinfo=utc)
+    # A zip's times have a resolution of two seconds, so 12:59:59 may be kept as 13:00:00.
+    if abs((got - want).total_seconds()) > 1 or info.extra:
+        sys.exit(f"{info.filename}: dated {info.date_time}, extra {info.extra!r}; want {want.timetuple()[:6]}, no extra")
 PY
 }
 

@@ -96,11 +96,13 @@ def split_last_test_log(folder, target):
         f.close()
 
 
-def run_ctest(target, jobs):
-    """One build's ctest, a line per test program as its last case ends."""
+def run_ctest(target, jobs, preset=False):
+    """One build's ctest, a line per test program as its last case ends. With preset, through
+    the test preset of that name, which picks the cases (the signed builds')."""
     folder = os.path.join(build, target)
     log = os.path.join(logs, target + ".log")
-    listing = subprocess.run(["ctest", "--test-dir", folder, "--show-only=json-v1"], capture_output=True, text=True)
+    where = ["--preset", target] if preset else ["--test-dir", folder]
+    listing = subprocess.run(["ctest", *where, "--show-only=json-v1"], capture_output=True, text=True, cwd=top)
     try:
         tests = [t["name"] for t in json.loads(listing.stdout)["tests"]]
     except (ValueError, KeyError):
@@ -126,9 +128,9 @@ def run_ctest(target, jobs):
         say(suite_line(target, program, ok, counted(passed, failed, skipped), t["seconds"], program_log(program)))
 
     with open(log, "w") as out:
-        proc = subprocess.Popen(["ctest", "--test-dir", folder, "-j", str(jobs), "--output-on-failure"],
+        proc = subprocess.Popen(["ctest", *where, "-j", str(jobs), "--output-on-failure"],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                text=True, errors="replace")
+                                text=True, errors="replace", cwd=top)
         for line in proc.stdout:
             out.write(line)
             m = ENDED.match(line)
@@ -185,11 +187,14 @@ def main():
             os.remove(path)
     folders = [os.path.join(build, t, "test-results") for t in ("host", "sanitize", "fuzz", "win32")]
     folders += [os.path.join(build, t, "test-results") for t in ("sign-check", "repro-check", "demo-check")]
+    # The sample provider's builds, with a signing key: the cases that depend on the key.
+    folders += [os.path.join(build, t, "test-results") for t in ("host-signed", "win32-signed")]
     for f in folders:
         shutil.rmtree(f, ignore_errors=True)
     print(f"make test: every suite's output in {shown(logs)}/", flush=True)
     ok = run_ctest("host", jobs)
     ok = run_ctest("sanitize", jobs) and ok
+    ok = run_ctest("host-signed", jobs, preset=True) and ok
     # Beside the Wine suites, which take one core at a time.
     side = {}
     fuzz = threading.Thread(target=lambda: side.update(fuzz=run_script(
@@ -201,6 +206,7 @@ def main():
     fuzz.start()
     repro.start()
     ok = run_ctest("win32", jobs) and ok
+    ok = run_ctest("win32-signed", jobs, preset=True) and ok
     # Both package the win32 build, in its one staging folder.
     repro.join()
     ok = run_script("sign-check", folders[4], ["bash", "scripts/sign-check.sh"]) and ok

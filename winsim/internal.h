@@ -20,6 +20,7 @@ void ResetRegistry();
 void ResetWindows();
 void ResetModules();
 void ResetFiles();
+void ResetCrypto();
 
 // Case folding over code page 1252, as the file system and the registry compare ANSI
 // names: "CAF\xC9" and "caf\xE9" are one name.

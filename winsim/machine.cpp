@@ -44,6 +44,7 @@ void StartAfresh() {
   detail::ResetWindows();
   detail::ResetModules();
   detail::ResetFiles();
+  detail::ResetCrypto();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/files.h"
@@ -26,11 +27,20 @@ struct Stream {
   bool counted;     // a machine's stream open for writing: its writes and close are stream calls
   char path[320];   // the Windows path it was opened by, for the fault report
   bool endSeen;  // a Ctrl-Z ended the text: nothing more is read until a seek
+  bool held;        // opened by OpenHeldStream: nobody writes or removes the file meanwhile
+  char* heldHost;   // the host path it holds
   // Raw bytes read from the file and not yet handed on (text mode reads ahead for CR LF).
   char raw[4096];
   size_t rawPos;
   size_t rawLen;
 };
+
+// Host paths of the files a held stream has open, with how many hold each, and the
+// streams themselves, for RewindAsText.
+std::map<std::string, int> g_heldOpen;
+std::map<FILE*, Stream*> g_heldStreams;
+
+bool HeldOpen(const std::string& host) { return g_heldOpen.count(host) > 0; }
 
 bool FillRaw(Stream* s) {
   if (s->rawPos < s->rawLen) return true;
@@ -137,6 +147,17 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
 
 int StreamClose(void* cookie) {
   Stream* s = static_cast<Stream*>(cookie);
+  if (s->held) {
+    for (auto it = g_heldStreams.begin(); it != g_heldStreams.end(); ++it) {
+      if (it->second == s) {
+        g_heldStreams.erase(it);
+        break;
+      }
+    }
+    auto open = g_heldOpen.find(s->heldHost);
+    if (open != g_heldOpen.end() && --open->second == 0) g_heldOpen.erase(open);
+    free(s->heldHost);
+  }
   const bool fails = s->counted && winsim::detail::StreamFails("StreamClose", s->path);
   int rc = close(s->fd);  // released whatever the close reports
   free(s);
@@ -210,15 +231,15 @@ std::string MappedPath(const char* path) {
 // The stream on a host file, as the Windows runtime opens it in this mode; windowsPath
 // names a machine's file (null for a local one, whose stream calls are not counted).
 FILE* OpenHostStream(const std::string& host, const char* windowsPath, const char* mode, int flags, bool text,
-                     const char* cookieMode) {
+                     const char* cookieMode, Stream** made = nullptr) {
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
     errno = EACCES;
     return nullptr;
   }
-  // Running as root must not let a write through a read-only file.
-  if (exists && (flags & (O_WRONLY | O_RDWR)) && !Writable(st)) {
+  // Running as root must not let a write through a read-only file, nor one held.
+  if (exists && (flags & (O_WRONLY | O_RDWR)) && (!Writable(st) || HeldOpen(host))) {
     errno = EACCES;
     return nullptr;
   }
@@ -253,6 +274,8 @@ FILE* OpenHostStream(const std::string& host, const char* windowsPath, const cha
   if (!f) {
     close(fd);
     free(s);
+  } else if (made) {
+    *made = s;
   }
   return f;
 }
@@ -275,6 +298,38 @@ FILE* OpenStream(const char* path, const char* mode) {
   std::string host = winsim::detail::IsNulDevice(path) ? "/dev/null" : MappedPath(path);
   if (host.empty()) return nullptr;
   return OpenHostStream(host, path, mode, flags, text, cookieMode);
+}
+
+FILE* OpenHeldStream(const char* path) {
+  if (winsim::detail::Fails("OpenHeldStream")) {
+    errno = EACCES;
+    return nullptr;
+  }
+  if (!path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string host = MappedPath(path);
+  if (host.empty()) return nullptr;
+  char* kept = strdup(host.c_str());
+  Stream* s = nullptr;
+  FILE* f = kept ? OpenHostStream(host, path, "rb", O_RDONLY, false, "r", &s) : nullptr;
+  if (!f) {
+    free(kept);
+    return nullptr;
+  }
+  g_heldOpen[host]++;
+  g_heldStreams[f] = s;
+  s->held = true;
+  s->heldHost = kept;
+  return f;
+}
+
+bool RewindAsText(FILE* stream) {
+  auto it = g_heldStreams.find(stream);
+  if (it == g_heldStreams.end() || fseek(stream, 0, SEEK_SET) != 0) return false;
+  it->second->text = true;
+  return true;
 }
 
 FILE* OpenLocalStream(const char* path, const char* mode) {
@@ -317,7 +372,7 @@ int RemoveFile(const char* path) {
   }
   // The runtime's remove() deletes files only, and not a read-only one or one another
   // program holds open.
-  if (S_ISDIR(st.st_mode) || !Writable(st) || winsim::detail::IsHeld(host)) {
+  if (S_ISDIR(st.st_mode) || !Writable(st) || winsim::detail::IsHeld(host) || HeldOpen(host)) {
     errno = EACCES;
     return -1;
   }

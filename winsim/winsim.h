@@ -119,12 +119,20 @@ std::vector<MessageBoxRecord> MessageBoxes();
 // run from a box's modal loop; null stops it. Reset forgets it.
 void WhileMessageBoxOpen(std::function<void(const MessageBoxRecord&)> whileOpen);
 
+// ---- CryptoAPI ---------------------------------------------------------------------
+// The machine's CryptoAPI without the AES provider, as before Windows XP SP3:
+// CryptAcquireContextA of PROV_RSA_AES fails with NTE_PROV_TYPE_NOT_DEF. Reset gives it back.
+void RemoveAesProvider(bool missing);
+// Contexts, keys and hashes acquired, imported or made and not yet released or destroyed.
+int OpenCryptHandles();
+
 // ---- Faults across every simulated call ---------------------------------------------
 // Each simulated Win32 call (registry, profile file, file and directory through
-// platform/files.h, window, library, message box) counts one. With FailCall(n) set,
+// platform/files.h, window, library, message box, CryptoAPI) counts one. With FailCall(n) set,
 // the n-th counted call (1-based) fails as Windows fails it, once. 0 turns it off.
 // Calls that cannot fail on Windows are not counted: closing and releasing (RegCloseKey,
-// FreeLibrary, DestroyWindow, EndPaint, UnregisterClassA, FindClose), the thread's message
+// FreeLibrary, DestroyWindow, EndPaint, UnregisterClassA, FindClose, CryptReleaseContext,
+// CryptDestroyKey, CryptDestroyHash), the thread's message
 // loop (GetMessageA, PeekMessageA, TranslateMessage, DispatchMessageA, PostQuitMessage),
 // the steps of a search begun (FindNextFileA), GetDesktopWindow, IsWindow, DefWindowProcA,
 // CallWindowProcA, GetACP and the last error.

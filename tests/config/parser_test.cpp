@@ -1,9 +1,12 @@
 // Reading the delivered auto-configuration file.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/bookmarks.h"
+#include "config/config_keys.h"
 #include "config/parser.h"
+#include "platform/files.h"
 #include "tests/config/config_machine.h"
 
 using configtest::BookmarkFile;
@@ -342,5 +345,79 @@ TEST_F(ParserTest, MissingFileReadsAndDeletesNothing) {
   EXPECT_EQ(before, Machine::ListTree(Machine::Scratch()));
   EXPECT_TRUE(Machine::Exists(DeliveredFile()));
 }
+
+
+// A signed file's last line, "SIGNATURE=" and hex, holds none of the keys: a module without
+// a key reads a signed file line for line as the file without its signature.
+struct SeenLine {
+  LineOutcome outcome;
+  int key;
+  std::string value;
+  bool operator==(const SeenLine& o) const { return outcome == o.outcome && key == o.key && value == o.value; }
+};
+
+void PrintTo(const SeenLine& s, std::ostream* os) { *os << s.outcome << "/" << s.key << "/" << s.value; }
+
+struct SignatureLineCase {
+  const char* name;
+  std::string bytes;
+  const char* lineEnd;  // of the signature line
+};
+
+class SignatureLineTest : public ParserTest, public ::testing::WithParamInterface<SignatureLineCase> {
+ protected:
+  std::vector<SeenLine> ReadLines(const std::string& bytes, Fields* fields) {
+    EXPECT_TRUE(Machine::WriteFile(DeliveredFile(), bytes));
+    ConfigSettings settings;
+    BookmarkState bookmarks;
+    LoadExistingBookmarks(bookmarks);
+    std::vector<SeenLine> seen;
+    FILE* file = OpenStream(DeliveredFile().c_str(), "r");
+    EXPECT_NE(nullptr, file);
+    if (!file) return seen;
+    ReadAutoConfigLines(
+        file, settings, bookmarks,
+        [](void* context, const LineSeen& line) {
+          std::string value;
+          if (line.key >= 0) {
+            std::string text(line.text, (size_t)line.length);
+            size_t from = (size_t)line.keyAt + strlen(kConfigKeys[line.key].text), end = text.find('\n', from);
+            value = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+          }
+          static_cast<std::vector<SeenLine>*>(context)->push_back({line.outcome, line.key, value});
+        },
+        &seen);
+    fclose(file);
+    *fields = Of(settings);
+    return seen;
+  }
+};
+
+TEST_P(SignatureLineTest, ReadAsTheFileWithoutIt) {
+  std::string hex;
+  for (int i = 0; i < 32; ++i) hex += "0123456789abcdef";  // every digit, a 2048-bit signature's length
+  Fields unsignedFields, signedFields;
+  std::vector<SeenLine> plain = ReadLines(GetParam().bytes, &unsignedFields);
+  std::vector<SeenLine> withSignature =
+      ReadLines(GetParam().bytes + "SIGNATURE=" + hex + GetParam().lineEnd, &signedFields);
+  ExpectSame(unsignedFields, signedFields);
+  ASSERT_EQ(plain.size() + 1, withSignature.size());
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i], withSignature[i]) << "line " << i + 1;
+  EXPECT_EQ(-1, withSignature.back().key);
+  EXPECT_EQ(*GetParam().lineEnd ? kLineNoKey : kLineUnfinished, withSignature.back().outcome);
+}
+
+const SignatureLineCase kSignatureLineCases[] = {
+    {"Lf", kFullFile, "\n"},
+    {"CrLf", WithCrLf(kFullFile), "\r\n"},
+    {"NoLineEnd", kFullFile, ""},
+    {"AfterBookmarks", "MODE=Configuration\nFOLDER=F\nBOOK=http://a, A\nBOOKEND=\n", "\n"},
+    {"AfterAnUnendedFolder", "FOLDER=F\nBOOK=http://a, A\n", "\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SignedFiles, SignatureLineTest, ::testing::ValuesIn(kSignatureLineCases),
+                         [](const ::testing::TestParamInfo<SignatureLineCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

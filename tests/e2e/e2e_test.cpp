@@ -17,6 +17,7 @@
 #include "plugin/origin.h"
 #include "report/changes.h"
 #include "tests/support/lint_examples.h"
+#include "tests/support/module_under_test.h"
 #include "harness/hardening.h"
 #include "harness/machine.h"
 #include "harness/phonebook.h"
@@ -77,14 +78,8 @@ class SignUp : public ::testing::Test {
 
   // A browser that has loaded the module, as a browser does, and opened its frame.
   void StartBrowser(krnhtest::TestBrowser& browser) {
-    if (krnhtest::OnHost()) {
-      browser.UseEntryPoints(krnhtest::LinkedEntryPoints());
-    } else {
-      const char* dll = getenv("KRNH_DLL");
-      ASSERT_NE(nullptr, dll);
-      std::string error;
-      ASSERT_TRUE(browser.LoadModule(krnhtest::WindowsPath(dll), &error)) << error;
-    }
+    std::string error;
+    ASSERT_TRUE(krnhtest::UseModuleUnderTest(browser, &error)) << error;
     ASSERT_EQ(NPERR_NO_ERROR, browser.Start());
     browser.OpenFrame("Kestrune Sign-up");
   }

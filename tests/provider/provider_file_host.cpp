@@ -63,6 +63,7 @@ TEST_P(ProviderFile, IsCheckedWhenTheBuildIsConfigured) {
   }
 }
 
+#define KEYS KRNH_SOURCE_DIR "/tests/provider/keys"
 #define TABLE19 "0x4B,0x72,0x1D,0x6E,0x37,0x5A,0x0C,0x29,0x63,0x15,0x7E,0x44,0x2F,0x58,0x0B,0x71,0x3A,0x66,0x19"
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"QuoteInText", "set(KRNH_SENDER_ORGANIZATION \"Kes\\\"trune\")", false, "printable ASCII only"},
         FileCase{"BackslashInText", "set(KRNH_PROVIDER_POP3_HOST \"pop.kestrune.net\\\\x\")", false,
                  "printable ASCII only"},
+        FileCase{"KeyEmpty", "set(KRNH_SIGNUP_PUBLIC_KEY \"\")", true, ""},
+        FileCase{"KeyUnset", "unset(KRNH_SIGNUP_PUBLIC_KEY)", true, ""},
+        FileCase{"Key2048", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/../../plugin/signed/test-a.pub\")", true, ""},
+        FileCase{"Key4096", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/full-4096.pub\")", true, ""},
+        FileCase{"KeyMissing", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/none.pub\")", false, "no key file"},
+        FileCase{"KeyOf1024Bits", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/short-1024.pub\")", false,
+                 "is a 1024-bit key"},
+        FileCase{"KeyOf4608Bits", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/long-4608.pub\")", false,
+                 "is a 4608-bit key"},
+        FileCase{"KeyNotRsa", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/ec-p256.pub\")", false,
+                 "is not an RSA public key"},
+        FileCase{"KeyNotPem", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/../CMakeLists.txt\")", false,
+                 "is not an RSA public key"},
         FileCase{"NonAsciiInText", "set(KRNH_LEGAL_COPYRIGHT \"\xC2\xA9 Kestrune\")", false, "printable ASCII only"},
         FileCase{"ViewingSecurityLeftOut", "unset(KRNH_IE_VIEWING_SECURITY)", true, ""},
         FileCase{"ViewingSecurityEmpty", "set(KRNH_IE_VIEWING_SECURITY \"\")", false,

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "config/provider_values.h"
 #include "report/digest.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"
@@ -205,6 +206,9 @@ int main(int argc, char** argv) {
     const bool trace = g_trace;
     g_trace = false;  // the varied runs go unseen
     std::vector<std::string> lines = krnh::SignupLines(signupText);
+    // A build with a key refuses a file with any line changed: the varied runs would say
+    // nothing about where a line lands.
+    const bool signedOnly = kSignupPublicKeySize != 0;
     bool varied = true;
     auto runVaried = [&](size_t i) {
       krnh::RunResult r;
@@ -216,15 +220,20 @@ int main(int argc, char** argv) {
       if (!WriteFile(s.file, krnh::VaryLine(lines, i)) || !RunOnce(s, &r)) varied = false;
       return r;
     };
-    std::string table = krnh::LandingTable(lines, s.watch, base, runVaried);
+    std::string table = signedOnly ? std::string() : krnh::LandingTable(lines, s.watch, base, runVaried);
     krnh::RestoreMachine(s.watch, before);
     g_trace = trace;
 
     Trace("");
     Say("What happened: " + krnh::RunSummary(s.watch, before, base) + ".");
     Say("");
-    Say("Where each line of the sign-up file landed (each line's value changed in turn and run again):");
-    fputs(table.c_str(), stdout);
+    if (signedOnly) {
+      Say("Where each line of the sign-up file landed: not shown, for this build applies only signed files,");
+      Say("and a file with one line changed is no longer signed.");
+    } else {
+      Say("Where each line of the sign-up file landed (each line's value changed in turn and run again):");
+      fputs(table.c_str(), stdout);
+    }
     if (!varied) {
       Say("  (a varied run failed: the table is not complete)");
       status = 1;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/krnh/system.h"
 
@@ -56,6 +57,27 @@ Input ReadInput(const std::string& path) {
   Input in = ReadAll(f, path);
   fclose(f);
   return in;
+}
+
+// Writes next to the target and renames, so a sign-up server never serves half a file;
+// the file holds a password, so no one but its owner may read it.
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* error) {
+  std::string temp = path + ".krnh-tmp";
+  FILE* f = CreatePrivateFile(temp, path);
+  if (!f) {
+    *error = strerror(errno);
+    return false;
+  }
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = fclose(f) == 0 && ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
+    *error = ec ? ec.message() : "cannot write";
+    remove(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace krnh

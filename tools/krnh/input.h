@@ -18,4 +18,7 @@ struct Input {
 // A regular file or a pipe; a directory, a device or a socket is refused.
 Input ReadInput(const std::string& path);
 
+// Writes next to the target and renames, so a sign-up server never serves half a file.
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* error);
+
 }  // namespace krnh

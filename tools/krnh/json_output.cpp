@@ -41,6 +41,7 @@ nlohmann::ordered_json LintJson(const LintResult& lint, bool showSecrets) {
   doc["lines"] = lines;
   doc["fileWarnings"] = Warnings(lint.fileWarnings);
   doc["warningCount"] = lint.warnings;
+  doc["signature"] = lint.signature;
 
   // What the run gets: every field of ConfigSettings after the whole file. A field whose
   // last line took its value from a line's secret text is masked as that line is.

@@ -18,6 +18,8 @@
 #include "tools/krnh/lint.h"
 #include "tools/krnh/make.h"
 #include "tools/krnh/preview.h"
+#include "tools/krnh/signing.h"
+#include "tools/krnh/signing_commands.h"
 #include "tools/krnh/system.h"
 #include "report/cp1252.h"
 
@@ -89,32 +91,12 @@ struct MakeArgs {
   CLI::Option* folderOption = nullptr;
   CLI::Option* linkOption = nullptr;
   CLI::App* app = nullptr;
+  std::string signKey;
 };
 
 std::string FirstLine(const std::string& text) {
   size_t end = text.find_first_of("\r\n");
   return end == std::string::npos ? text : text.substr(0, end);
-}
-
-// Writes next to the target and renames, so a sign-up server never serves half a file;
-// the file holds a password, so no one but its owner may read it.
-bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string temp = path + ".krnh-tmp";
-  FILE* f = krnh::CreatePrivateFile(temp, path);
-  if (!f) {
-    *error = strerror(errno);
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    *error = ec ? ec.message() : "cannot write";
-    remove(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 // --allow-empty takes a key as the file writes it ("HOME=", "HOME") or the record's name.
@@ -224,13 +206,17 @@ int RunMake(MakeArgs& a) {
     fputs("krnh make: --strict: nothing written\n", stderr);
     return krnh::kExitFailed;
   }
+  std::string error;
+  if (!a.signKey.empty() && !krnh::Sign(a.signKey, made.bytes, &made.bytes, &error)) {
+    fprintf(stderr, "krnh make: %s; nothing written\n", error.c_str());
+    return 2;
+  }
   if (a.output.empty() || a.output == "-") {
     krnh::BinaryStream(stdout);
     Out(made.bytes);
     return krnh::kExitDone;
   }
-  std::string error;
-  if (!WriteFileWhole(a.output, made.bytes, &error)) {
+  if (!krnh::WriteFileWhole(a.output, made.bytes, &error)) {
     fprintf(stderr, "krnh make: cannot write %s: %s\n", a.output.c_str(), error.c_str());
     return krnh::kExitFailed;
   }
@@ -490,6 +476,9 @@ int Run(int argc, char** argv) {
   make->add_option("-o,--output", makeArgs.output, "the file to write (mode 0600); standard output without it")
       ->check(NotAnOptionOf(make));
   make->add_flag("--strict", makeArgs.strict, "write nothing when lint still warns about the file");
+  if (krnh::CanSign())
+    make->add_option("--sign-key", makeArgs.signKey, "sign the file with this private key (krnh sign)")
+        ->check(NotAnOptionOf(make));
   make->footer("Writes the file only when the module's own reader gives back every field and bookmark\n"
                "of the record; otherwise it names each field it cannot write and why, and writes nothing.\n"
                "Texts are UTF-8 and become code page 1252; lines end in CR LF. JSON record:\n"
@@ -524,6 +513,9 @@ int Run(int argc, char** argv) {
     preview->group("");
     machines->group("");
   }
+
+  krnh::SigningCommands signing;
+  krnh::AddSigningCommands(app, signing);
 
   std::vector<std::string> helpTopic;
   CLI::App* help = app.add_subcommand("help", "the help of one command, as COMMAND --help gives it");
@@ -560,6 +552,7 @@ int Run(int argc, char** argv) {
   if (scramble->parsed()) return RunScramble(scrambleArgs);
   if (unscramble->parsed()) return RunUnscramble(unscrambleArgs);
   if (init->parsed()) return krnh::MachineInit(machineDir);
+  if (signing.Parsed()) return krnh::RunSigningCommand(signing);
   if (help->parsed()) {
     const CLI::App* topic = &app;
     for (const std::string& word : helpTopic) {
@@ -585,7 +578,7 @@ const char kExitStatusHelp[] =
     "  0  done\n"
     "  1  lint --strict warned, make refused the record, or an output could not be written\n"
     "  2  bad options, an unknown command, or an input that cannot be read\n"
-    "  3  preview: the module refused the file (its origin or type), so nothing was applied";
+    "  3  preview: the module refused the file (its origin, type or signature), so nothing was applied";
 }  // namespace krnh
 
 int main(int argc, char** argv) { return Finish(Run(argc, argv)); }

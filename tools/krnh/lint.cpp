@@ -9,10 +9,12 @@
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
+#include "config/provider_values.h"
 #include "config/run.h"
 #include "platform/codepage.h"
 #include "tools/krnh/fields.h"
 #include "tools/krnh/input.h"
+#include "tools/krnh/signing.h"
 #include "report/cp1252.h"
 #include "report/mask.h"
 #include "report/usual_machine.h"
@@ -521,6 +523,8 @@ void Render(LintResult& r) {
     warnings(line.warnings, -1);
   }
   warnings(r.fileWarnings, 0);
+  // Said when it matters: a build with a key, or a file with a signature line.
+  if (r.signature != "none" || kSignupPublicKeySize) out << "signature: " << r.signature << ": " << r.signatureText << "\n";
   r.report = out.str();
 }
 
@@ -540,6 +544,9 @@ LintResult LintText(const std::string& bytes, const std::string& name, const Lin
   Linter linter(options, r);
   for (size_t i = 0; i < r.reading.lines.size(); ++i) linter.Line(r.reading.lines[i], (int)i + 1);
   linter.End(bytes);
+  const PublicKey key = BuildPublicKey();
+  r.signature = SignatureState(bytes, key);
+  r.signatureText = VerdictText(CheckBytes(bytes, key));
   Render(r);
   return r;
 }

@@ -45,7 +45,11 @@ struct LintResult {
   // Values other keys took from a line's secret text, in clear: for the reports to mask.
   std::vector<std::string> secretTexts;
   ModuleReading reading;
-  std::string report;  // the text report
+  // The signature line's state with the build's key (krnh/signing.h): "none", "good",
+  // "bad", "content-after" or "unchecked".
+  std::string signature;
+  std::string signatureText;  // what it means
+  std::string report;         // the text report
 };
 
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options = LintOptions());

@@ -10,6 +10,7 @@
 #include "config/host_ini.h"
 #include "config/provider_values.h"
 #include "plugin/origin.h"
+#include "plugin/signed_file.h"
 #include "tools/krnh/exit_status.h"
 #include "tools/krnh/input.h"
 #include "tools/krnh/json_output.h"
@@ -86,7 +87,7 @@ int Fail(const std::string& message) {
 
 // The module says so in a box whenever it refuses a file, and then applies none of it.
 bool ModuleRefused(const RunOutcome& outcome) {
-  const char* const kRefusals[] = {KRNH_FOREIGN_FILE_MESSAGE};
+  const char* const kRefusals[] = {KRNH_FOREIGN_FILE_MESSAGE, KRNH_UNSIGNED_FILE_MESSAGE, KRNH_NO_SIGNATURE_CHECK_MESSAGE};
   for (const std::string& box : outcome.messageBoxes)
     for (const char* refusal : kRefusals)
       if (box == refusal) return true;

@@ -1,0 +1,50 @@
+# krnh_signup_key(<pem> <work dir> <prefix>): the RSA public key in <pem> as CryptoAPI
+# imports it. Sets <prefix>_BYTES (C byte literals of its PUBLICKEYBLOB: BLOBHEADER,
+# RSAPUBKEY, modulus little-endian), <prefix>_SIZE, <prefix>_BITS and <prefix>_FINGERPRINT
+# (SHA-256 of the key's DER form, as krnh prints it). Stops the configure for a key that
+# cannot be read or is not 2048 to 4096 bits.
+function(krnh_signup_key pem dir prefix)
+  # What was made on the way goes with a refusal too.
+  macro(_krnh_key_refuse text)
+    file(REMOVE_RECURSE "${dir}")
+    message(FATAL_ERROR "${text}")
+  endmacro()
+  if(NOT EXISTS "${pem}" OR IS_DIRECTORY "${pem}")
+    _krnh_key_refuse("KRNH_SIGNUP_PUBLIC_KEY: no key file ${pem}")
+  endif()
+  find_program(KRNH_OPENSSL openssl)
+  if(NOT KRNH_OPENSSL)
+    _krnh_key_refuse("KRNH_SIGNUP_PUBLIC_KEY: the openssl command is needed to read the key (make deps)")
+  endif()
+  file(MAKE_DIRECTORY "${dir}")
+  set(blob "${dir}/signup-key.blob")
+  set(der "${dir}/signup-key.der")
+  file(REMOVE "${blob}" "${der}")
+  execute_process(COMMAND ${KRNH_OPENSSL} rsa -pubin -in "${pem}" -outform MSBLOB -out "${blob}"
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT EXISTS "${blob}")
+    _krnh_key_refuse("KRNH_SIGNUP_PUBLIC_KEY: ${pem} is not an RSA public key in PEM form: ${err}")
+  endif()
+  execute_process(COMMAND ${KRNH_OPENSSL} pkey -pubin -in "${pem}" -outform DER -out "${der}"
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    _krnh_key_refuse("KRNH_SIGNUP_PUBLIC_KEY: ${pem}: ${err}")
+  endif()
+  file(READ "${blob}" hex HEX)
+  file(SHA256 "${der}" fingerprint)
+  file(REMOVE "${blob}" "${der}")
+  # RSAPUBKEY's bitlen, little-endian, after the 8-byte BLOBHEADER and the magic.
+  string(SUBSTRING "${hex}" 24 8 bitlen)
+  string(REGEX REPLACE "^(..)(..)(..)(..)$" "\\4\\3\\2\\1" bitlen "${bitlen}")
+  math(EXPR bits "0x${bitlen}")
+  if(bits LESS 2048 OR bits GREATER 4096)
+    _krnh_key_refuse("KRNH_SIGNUP_PUBLIC_KEY: ${pem} is a ${bits}-bit key, not one of 2048 to 4096 bits")
+  endif()
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "(..)" "0x\\1," bytes "${hex}")
+  set(${prefix}_BYTES "${bytes}" PARENT_SCOPE)
+  set(${prefix}_SIZE ${size} PARENT_SCOPE)
+  set(${prefix}_BITS ${bits} PARENT_SCOPE)
+  set(${prefix}_FINGERPRINT ${fingerprint} PARENT_SCOPE)
+endfunction()
