@@ -21,7 +21,12 @@ build_krnh() {
     cmake --build "$work/build" --target krnh -j "${KRNH_DEMO_CHECK_JOBS:-2}"
 }
 built_for_the_provider() { "$krnh" --version | tee /dev/stderr | grep -q "^provider file examples/quillfen.cmake$"; }
-make_sample() { bash "$top/scripts/demo-sample.sh" "$krnh" "$work/out/signup.acf" && cat "$work/out/signup.acf"; }
+# The provider file names a signing key, so the sample is signed with its (sample) private half, as the demo does.
+make_sample() {
+  bash "$top/scripts/demo-sample.sh" "$krnh" "$work/out/unsigned.acf" &&
+    "$krnh" sign --key "$top/examples/quillfen-sample.key" "$work/out/unsigned.acf" -o "$work/out/signup.acf" &&
+    rm "$work/out/unsigned.acf" && cat "$work/out/signup.acf"
+}
 outputs() {
   "$krnh" lint --strict "$work/out/signup.acf" >"$work/out/lint.txt" &&
     "$krnh" lint --json "$work/out/signup.acf" >"$work/out/lint.json" &&
