@@ -74,7 +74,7 @@ const unsigned char* Filter(BookmarkIndex& index, int n) {
     if (n == 3 && length >= 1u << 23) bits = 1u << 24;
     if (n == 4) bits = (unsigned)length + kMinBits;
     index.bits[n - 1] = bits;
-    unsigned char* set = static_cast<unsigned char*>(malloc(bits / 32 * 4 + 4));
+    unsigned char* set = static_cast<unsigned char*>(realloc(nullptr, bits / 32 * 4 + 4));
     // Cleared a word at a time through volatile stores: a plain loop would become a call
     // to memset, an import of its own.
     for (unsigned w = 0; set && w <= bits / 32; ++w) static_cast<volatile unsigned*>(static_cast<void*>(set))[w] = 0;
@@ -140,7 +140,7 @@ bool ReadBookmarkText(BookmarkIndex& index, FILE* stream) {
   // The file's size bounds its text, which text mode only makes shorter.
   const size_t size = StreamSize(stream);
   size_t room = size ? (size < kMaxText ? size : kMaxText) : kReadStep;
-  char* text = static_cast<char*>(malloc(room + kSlack));
+  char* text = static_cast<char*>(realloc(nullptr, room + kSlack));
   if (!text) return false;
   bool ok = true;
   size_t used = 0, nul = kMaxText;  // nul: the first NUL byte read

@@ -144,7 +144,7 @@ DWORD CreateDialUpEntry(const char* entryName, const AccountFields& account) {
     count = 0;
     // Too small a size to hold even one record is no list at all.
     if (size < sizeof(RASDEVINFO)) return kDialUpNoDevice;
-    allocated = malloc(size);
+    allocated = realloc(nullptr, size);
     if (!allocated) return kDialUpNoMemory;
     devices = static_cast<RASDEVINFO*>(allocated);
     capacity = size;

@@ -35,9 +35,10 @@ bool ReadNextLine(LineReader& r, LineText& line) {
   bool lost = false;
   for (;;) {
     if (start + scan < r.used) {
-      // The bytes read are followed by a NUL: strcspn stops at the newline or at a NUL.
+      // The bytes read are followed by a NUL: the scan stops at the newline or at a NUL.
       const char* from = r.buffer + start + scan;
-      scan += strcspn(from, "\n");
+      while (*from && *from != '\n') ++from;
+      scan = (size_t)(from - (r.buffer + start));
       if (r.buffer[start + scan] == '\n') {
         ++scan;
         break;

@@ -3,15 +3,13 @@
 #include <direct.h>
 #include <share.h>
 #include <stdio.h>
-#include <string.h>
 
-#include "platform/framework/string.h"
 
 FILE* OpenStream(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  // Reading is shared: the browser or another program may hold the file meanwhile.
-  if (SameText(mode, "r")) return _fsopen(path, mode, _SH_DENYNO);
-  return fopen(path, mode);
+  // Shared: the browser or another program may hold the file meanwhile. The runtime's
+  // fopen opens so too; one import serves every mode.
+  return _fsopen(path, mode, _SH_DENYNO);
 }
 
 FILE* OpenLocalStream(const char* path, const char* mode) { return OpenStream(path, mode); }

@@ -130,7 +130,7 @@ CStringArray::~CStringArray() { RemoveAll(); }
 int CStringArray::Add(const char* text) {
   if (size_ == capacity_) {
     int want = capacity_ ? capacity_ * 2 : 16;
-    CString* grown = static_cast<CString*>(malloc(sizeof(CString) * (size_t)want));
+    CString* grown = static_cast<CString*>(realloc(nullptr, sizeof(CString) * (size_t)want));
     if (!grown) return -1;
     for (int i = 0; i < size_; ++i) {
       new (&grown[i]) CString(items_[i]);

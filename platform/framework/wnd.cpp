@@ -23,7 +23,7 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message) const {
   return nullptr;
 }
 
-void* CCmdTarget::operator new(size_t size) noexcept { return malloc(size ? size : 1); }
+void* CCmdTarget::operator new(size_t size) noexcept { return realloc(nullptr, size ? size : 1); }
 void CCmdTarget::operator delete(void* p) noexcept { free(p); }
 
 // ---- The handle map: which object is paired with which window ------------------------

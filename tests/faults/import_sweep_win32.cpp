@@ -341,7 +341,7 @@ class Phases {
     Find("finish-bookmarks", [](const faults::Call& c) { return Is(c, "remove", kDelivered); }, 1);
     const faults::Call& finish = log_[(size_t)phases_.back().first - 1];
     if (error_.empty() && !Is(finish, "vfprintf", Layout().bookmarkFile.c_str()) &&
-        !Is(finish, "fopen", Layout().bookmarkFile.c_str()))
+        !Is(finish, "_fsopen", Layout().bookmarkFile.c_str()))
       error_ = "the bookmark file is not finished after the read";
     Find("host-ini-path", IsAllocation);
     const auto choice = [](const faults::Call& c) { return Is(c, "WritePrivateProfileStringA", "] USERCHOICE"); };
