@@ -9,9 +9,9 @@
 
 #include "bench/bench_files.h"
 #include "config/run.h"
+#include "harness/sample_machine.h"
 #include "platform/files.h"
 #include "platform/framework/string.h"
-#include "harness/sample_machine.h"
 #include "winsim/winsim.h"
 
 namespace {

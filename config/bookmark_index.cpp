@@ -82,10 +82,8 @@ const unsigned char* Filter(BookmarkIndex& index, int n) {
     const unsigned char* t = reinterpret_cast<const unsigned char*>(index.text);
     if (set && length >= (size_t)n) {
       const unsigned char* end = t + length - n + 1;
-      if (n == 4)
-        Insert<2>(set, t, end, ~0u, bits, false);
-      else
-        Insert<1>(set, t, end, (1u << 8 * n) - 1, bits, bits == 1u << 8 * n);
+      if (n == 4) Insert<2>(set, t, end, ~0u, bits, false);
+      else Insert<1>(set, t, end, (1u << 8 * n) - 1, bits, bits == 1u << 8 * n);
     }
   }
   return index.filters[n - 1];

@@ -34,7 +34,7 @@ struct ConfigKey {
 extern const ConfigKey kConfigKeys[kConfigKeyCount];
 // The ConfigSettings field each key's value goes to; null for the bookmark keys, which
 // are applied as they come.
-extern CString ConfigSettings::* const kConfigKeyFields[kConfigKeyCount];
+extern CString ConfigSettings::*const kConfigKeyFields[kConfigKeyCount];
 
 // The key that decides a line: the first of the table found anywhere in it (case-sensitive),
 // or -1. *at receives where it stands.

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "config/provider_values.h"
 #include "config/config_settings.h"
+#include "config/provider_values.h"
 
 namespace {
 
@@ -101,9 +101,7 @@ const RecordKey kRecordKeys[] = {
 };
 
 // A null path would make the profile functions use win.ini.
-const char* RecordPath(const char* hostIniPath) {
-  return hostIniPath && *hostIniPath ? hostIniPath : kHostIniName;
-}
+const char* RecordPath(const char* hostIniPath) { return hostIniPath && *hostIniPath ? hostIniPath : kHostIniName; }
 
 }  // namespace
 

@@ -20,7 +20,6 @@ const int kHostDirSize = 300;
 const int kHostValueLimit = 299;
 const int kHostValueBufferSize = 500;
 
-
 // The host-software directory, as the key "KRNHostDir" of the provider's section of win.ini
 // names it; empty when win.ini names none. The browser's App Paths key is the gate: when it
 // cannot be opened with full access the directory is not looked up, the directory is empty

@@ -2,7 +2,6 @@
 #include "platform/framework/app.h"
 #include "platform/framework/string.h"
 
-
 RasApiTable g_rasApi;
 
 namespace {

@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : full) upper += (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
     const std::string& bytes = now.files.at(upper);
     if (bytes == "<dir>") continue;
-    Check(change.size() >= 5 && change.compare(change.size() - 4, 4, ".URL") == 0, "not a shortcut: " + change,
-          input);
+    Check(change.size() >= 5 && change.compare(change.size() - 4, 4, ".URL") == 0, "not a shortcut: " + change, input);
     bool known = false;
     // A CR would end the URL's line in the shortcut and start a key of the file's choosing.
     for (const std::string& url : urls)

@@ -146,8 +146,8 @@ void WatchFolders() {
     m.lost = true;
     return;
   }
-  const uint32_t mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
-                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+  const uint32_t mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                        IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
   auto add = [&](const std::string& host, const std::string& name) {
     const int wd = inotify_add_watch(m.watch, host.c_str(), mask);
     if (wd < 0) m.lost = true;

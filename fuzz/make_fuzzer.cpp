@@ -13,10 +13,10 @@
 #include "config/bookmarks.h"
 #include "config/parser.h"
 #include "fuzz/fuzz_machine.h"
+#include "harness/sample_machine.h"
+#include "report/cp1252.h"
 #include "tools/krnh/fields.h"
 #include "tools/krnh/make.h"
-#include "report/cp1252.h"
-#include "harness/sample_machine.h"
 
 using fuzzmachine::Check;
 
@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every link is its shortcut, under its folder in Favorites.
   for (const krnh::FolderRecord& folder : record.folders)
     for (const krnh::LinkRecord& link : folder.links) {
-      std::string path = krnh::Sample().favorites + "\\" + Cp1252(folder.name, input) + "\\" +
-                         Cp1252(link.name, input) + ".url";
+      std::string path =
+          krnh::Sample().favorites + "\\" + Cp1252(folder.name, input) + "\\" + Cp1252(link.name, input) + ".url";
       std::string text;
       Check(fuzzmachine::GetFile(path, &text), "no shortcut " + hardening::Printable(path), input);
       Check(text == "[InternetShortcut]\r\nURL=" + Cp1252(link.url, input) + "\r\n",

@@ -15,10 +15,10 @@
 
 #include "config/provider_values.h"
 #include "fuzz/fuzz_machine.h"
-#include "platform/framework/wnd.h"
-#include "plugin/origin.h"
 #include "harness/machine.h"
 #include "harness/test_browser.h"
+#include "platform/framework/wnd.h"
+#include "plugin/origin.h"
 #include "winsim/winsim.h"
 
 using fuzzmachine::Check;
@@ -82,7 +82,7 @@ struct Session {
   int pdataOf[kStreams] = {-1, -1, -1, -1};  // whose verdict a record's pdata points to
   std::unique_ptr<krnhtest::TopWindow> frame;
   std::unique_ptr<krnhtest::ChildWindow> child[kWindows];
-  int depth = 0;        // inside how many of the module's boxes
+  int depth = 0;         // inside how many of the module's boxes
   int refusalBoxes = 0;  // the model's count
   bool failNextAllocation = false;
 
@@ -126,7 +126,9 @@ struct Session {
         const bool refused = TookFailure() && krnhtest::HostAllocator::FailedAllocations() > allocationsBefore;
         // The record of a live handle made again is orphaned, its streams with it.
         CloseStreamsOf(i);
-        const NPError want = !ready ? NPERR_INVALID_FUNCTABLE_ERROR : refused ? NPERR_OUT_OF_MEMORY_ERROR : NPERR_NO_ERROR;
+        const NPError want = !ready    ? NPERR_INVALID_FUNCTABLE_ERROR
+                             : refused ? NPERR_OUT_OF_MEMORY_ERROR
+                                       : NPERR_NO_ERROR;
         Expect(e == want, "NPP_New gave " + std::to_string(e) + ", expected " + std::to_string(want));
         live[i] = e == NPERR_NO_ERROR;
         Expect(live[i] == (npp[i].pdata != nullptr), "NPP_New left the handle's record wrong");
@@ -153,12 +155,9 @@ struct Session {
         static const char* const kUrls[] = {"", "http://evil.example/KRNH0001.acf", "file:///C:/Download/KRNH0001.acf",
                                             "HTTPS://SIGNUP.KESTRUNE.NET/x", "http://signup.kestrune.net/x"};
         const unsigned u = in.Byte() % 8;
-        if (u == 0)
-          urls[s] = krnhtest::SignupUrl("KRNH0001.acf");
-        else if (u < 6)
-          urls[s] = kUrls[u - 1];
-        else
-          urls[s] = in.Text();
+        if (u == 0) urls[s] = krnhtest::SignupUrl("KRNH0001.acf");
+        else if (u < 6) urls[s] = kUrls[u - 1];
+        else urls[s] = in.Text();
         static const char* const kTypes[] = {ProviderMimeType, "APPLICATION/X-KRN-AUTOCONFIGURE; charset=x",
                                              "text/html", ""};
         const unsigned t = in.Byte() % 6;
@@ -172,7 +171,9 @@ struct Session {
         ArmAllocation();
         const NPError e = f->newstream(&npp[i], (NPMIMEType)type, &stream[s], 0, &stype);
         const bool refused = TookFailure() && live[i] && !reused;
-        const NPError want = !live[i] ? NPERR_INVALID_INSTANCE_ERROR : refused ? NPERR_OUT_OF_MEMORY_ERROR : NPERR_NO_ERROR;
+        const NPError want = !live[i]  ? NPERR_INVALID_INSTANCE_ERROR
+                             : refused ? NPERR_OUT_OF_MEMORY_ERROR
+                                       : NPERR_NO_ERROR;
         Expect(e == want, "NPP_NewStream gave " + std::to_string(e) + ", expected " + std::to_string(want));
         if (e == NPERR_NO_ERROR) {
           Expect(stype == NP_ASFILE, "the file was not asked for");
@@ -226,9 +227,7 @@ struct Session {
         }
         break;
       }
-      case 7:
-        Shutdown();
-        break;
+      case 7: Shutdown(); break;
       case 8: {  // NP_Initialize again
         const NPError e = browser.Initialize();
         Expect(e == NPERR_NO_ERROR, "NP_Initialize failed");
@@ -240,9 +239,7 @@ struct Session {
         SendMessageA(child[in.Byte() % kWindows]->hwnd(), kMessages[in.Byte() % 5], 0, 0);
         break;
       }
-      case 10:
-        failNextAllocation = true;
-        break;
+      case 10: failNextAllocation = true; break;
       case 11: {  // the browser reuses or spoils a stream record
         const int s = (int)(in.Byte() % kStreams), from = (int)(in.Byte() % kStreams);
         if (in.Byte() & 1) {
@@ -303,8 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int refusals = 0;
     for (const winsim::MessageBoxRecord& b : winsim::MessageBoxes()) refusals += b.text == KRNH_FOREIGN_FILE_MESSAGE;
-    s.Expect(refusals == s.refusalBoxes, std::to_string(refusals) + " refusal boxes, expected " +
-                                             std::to_string(s.refusalBoxes));
+    s.Expect(refusals == s.refusalBoxes,
+             std::to_string(refusals) + " refusal boxes, expected " + std::to_string(s.refusalBoxes));
     s.Expect(krnhtest::HostAllocator::Outstanding() == 0,
              std::to_string(krnhtest::HostAllocator::Outstanding()) + " records not given back to the browser");
     for (auto& c : s.child) {

@@ -34,11 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CString& got;
     const std::string& want;
   } fields[] = {
-      {"configMode", settings.configMode, want.configMode},  {"loginName", settings.loginName, want.loginName},
-      {"password", settings.password, want.password},        {"primaryDns", settings.primaryDns, want.primaryDns},
-      {"secondaryDns", settings.secondaryDns, want.secondaryDns}, {"homePage", settings.homePage, want.homePage},
-      {"mailDomain", settings.mailDomain, want.mailDomain},  {"smtpServer", settings.smtpServer, want.smtpServer},
-      {"pop3Server", settings.pop3Server, want.pop3Server},  {"nntpServer", settings.nntpServer, want.nntpServer},
+      {"configMode", settings.configMode, want.configMode},
+      {"loginName", settings.loginName, want.loginName},
+      {"password", settings.password, want.password},
+      {"primaryDns", settings.primaryDns, want.primaryDns},
+      {"secondaryDns", settings.secondaryDns, want.secondaryDns},
+      {"homePage", settings.homePage, want.homePage},
+      {"mailDomain", settings.mailDomain, want.mailDomain},
+      {"smtpServer", settings.smtpServer, want.smtpServer},
+      {"pop3Server", settings.pop3Server, want.pop3Server},
+      {"nntpServer", settings.nntpServer, want.nntpServer},
       {"nextUrl", settings.nextUrl, want.nextUrl},
   };
   for (const auto& f : fields) {
@@ -54,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string bookmarksAfter;
   fuzzmachine::GetFile(bookmarkFile, &bookmarksAfter);
-  const std::string expected =
-      hardening::AppendedBytes(bookmarksBefore, hardening::ModelBookmarkAppends(bookmarksBefore, want.bookmarkLines, false));
+  const std::string expected = hardening::AppendedBytes(
+      bookmarksBefore, hardening::ModelBookmarkAppends(bookmarksBefore, want.bookmarkLines, false));
   Check(bookmarksAfter == expected,
         "bookmark file holds \"" + hardening::Printable(bookmarksAfter, 2000) + "\", expected \"" +
             hardening::Printable(expected, 2000) + "\"",

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(posted.size() == (closes ? 1u : 0u), std::to_string(posted.size()) + " messages posted", input);
   if (closes) Check(posted[0].hwnd == browser && posted[0].message == WM_CLOSE, "WM_CLOSE not posted", input);
   Check(winsim::MessageBoxes().empty(), "a message box was shown", input);
-  Check(book.FindEntry(ProviderDialUpEntry, nullptr) == (applied && !cancel), "the dial-up entry does not follow the mode",
-        input);
+  Check(book.FindEntry(ProviderDialUpEntry, nullptr) == (applied && !cancel),
+        "the dial-up entry does not follow the mode", input);
 
   // The account: every record value held to its field and up to a line break, as the
   // profile functions read it back; the dial-up entry's user name and password likewise.

@@ -59,8 +59,8 @@ std::vector<std::string> TextModeLines(const std::string& bytes);
 bool HeldByALine(const std::vector<std::string>& lines, const std::string& text);
 
 struct ModelSettings {
-  std::string configMode, loginName, password, primaryDns, secondaryDns, homePage, mailDomain, smtpServer,
-      pop3Server, nntpServer, nextUrl;
+  std::string configMode, loginName, password, primaryDns, secondaryDns, homePage, mailDomain, smtpServer, pop3Server,
+      nntpServer, nextUrl;
   bool pop3Given = false;
   // Whether any line was taken for a key; without one the run changes nothing.
   bool anyLineApplied = false;

@@ -72,7 +72,8 @@ std::vector<std::string> StrayChanges(const Snapshot& before, const Snapshot& af
     return false;
   };
   EachChange(before.files, after.files, [&](const std::string& p, const std::string* was, const std::string* now) {
-    if (!fileAllowed(p)) out.push_back(std::string(!was ? "file created: " : !now ? "file removed: " : "file changed: ") + p);
+    if (!fileAllowed(p))
+      out.push_back(std::string(!was ? "file created: " : !now ? "file removed: " : "file changed: ") + p);
   });
 
   auto keyAllowed = [&](const std::string& k) {
@@ -109,9 +110,8 @@ std::vector<std::string> ChangesBelow(const Snapshot& before, const Snapshot& af
 
 // ---- Models -------------------------------------------------------------------------
 
-const char* const kKeys[15] = {"MODE=",  "NAME=", "LOGIN=",   "PASSWORD=", "PRIMARY=",
-                               "SECONDARY=", "HOME=", "DOMAIN=", "SMTP=", "POP3=",
-                               "NNTP=",  "NextURL=", "FOLDER=", "BOOK=", "BOOKEND="};
+const char* const kKeys[15] = {"MODE=", "NAME=", "LOGIN=", "PASSWORD=", "PRIMARY=", "SECONDARY=", "HOME=",   "DOMAIN=",
+                               "SMTP=", "POP3=", "NNTP=",  "NextURL=",  "FOLDER=",  "BOOK=",      "BOOKEND="};
 
 std::vector<std::string> TextModeLines(const std::string& bytes) {
   std::string text;
@@ -161,9 +161,9 @@ ModelSettings ModelRead(const std::string& fileBytes) {
       if (at == std::string::npos) continue;
       std::string value = line.substr(at + strlen(kKeys[k]));
       s.anyLineApplied = true;
-      std::string* fields[] = {&s.configMode, &s.loginName, &s.loginName,  &s.password,   &s.primaryDns,
-                               &s.secondaryDns, &s.homePage, &s.mailDomain, &s.smtpServer, &s.pop3Server,
-                               &s.nntpServer, &s.nextUrl};
+      std::string* fields[] = {&s.configMode, &s.loginName,    &s.loginName,  &s.password,
+                               &s.primaryDns, &s.secondaryDns, &s.homePage,   &s.mailDomain,
+                               &s.smtpServer, &s.pop3Server,   &s.nntpServer, &s.nextUrl};
       if (k < 12) {
         *fields[k] = value;
         if (k == 9) s.pop3Given = true;
@@ -271,9 +271,9 @@ std::vector<IniEntry> IniEntries(const std::string& bytes) {
 }
 
 bool IsRecordKey(const std::string& key) {
-  static const char* const kRecord[] = {"REGISTERED", "DNS1",      "DNS2",     "DOMAIN",
-                                        "POP3",       "SMTP",      "NNTP",     "HOMEPAGE",
-                                        "REGUSERID",  "ENCRYPT_REGPASSWORD", "USERCHOICE"};
+  static const char* const kRecord[] = {"REGISTERED", "DNS1", "DNS2",     "DOMAIN",    "POP3",
+                                        "SMTP",       "NNTP", "HOMEPAGE", "REGUSERID", "ENCRYPT_REGPASSWORD",
+                                        "USERCHOICE"};
   for (const char* k : kRecord)
     if (Upper(key) == k) return true;
   return false;
@@ -301,8 +301,8 @@ std::vector<RecordValue> ExpectedRecord(const ModelSettings& want) {
     const std::string& value;
     size_t size;
   } fields[] = {
-      {"DNS1", want.primaryDns, 40},   {"DNS2", want.secondaryDns, 40}, {"DOMAIN", want.mailDomain, 120},
-      {"POP3", want.pop3Server, 120},  {"SMTP", want.smtpServer, 120},  {"NNTP", want.nntpServer, 120},
+      {"DNS1", want.primaryDns, 40},    {"DNS2", want.secondaryDns, 40},    {"DOMAIN", want.mailDomain, 120},
+      {"POP3", want.pop3Server, 120},   {"SMTP", want.smtpServer, 120},     {"NNTP", want.nntpServer, 120},
       {"HOMEPAGE", want.homePage, 500}, {"REGUSERID", want.loginName, 100},
   };
   std::vector<RecordValue> out;

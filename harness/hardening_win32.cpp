@@ -12,7 +12,8 @@ namespace {
 // Wine links the user's shell folders to the Unix home directory, which is not the
 // simulated subscriber's and changes all the time.
 bool LinkedOut(const std::string& dir, const std::string& name) {
-  static const char* const kLinked[] = {"DESKTOP", "DOCUMENTS", "DOWNLOADS", "MUSIC", "PICTURES", "VIDEOS", "TEMPLATES"};
+  static const char* const kLinked[] = {"DESKTOP",  "DOCUMENTS", "DOWNLOADS", "MUSIC",
+                                        "PICTURES", "VIDEOS",    "TEMPLATES"};
   const std::string d = Upper(dir);
   if (d.compare(0, 9, "C:\\USERS\\") != 0 || d.find('\\', 9) != std::string::npos) return false;
   for (const char* l : kLinked)
@@ -35,9 +36,8 @@ void ListFiles(const std::string& dir, std::map<std::string, std::string>* out) 
       ListFiles(child, out);
     } else {
       char stamp[64];
-      snprintf(stamp, sizeof stamp, "%lu:%lu:%lu:%lu", (unsigned long)fd.nFileSizeHigh,
-               (unsigned long)fd.nFileSizeLow, (unsigned long)fd.ftLastWriteTime.dwHighDateTime,
-               (unsigned long)fd.ftLastWriteTime.dwLowDateTime);
+      snprintf(stamp, sizeof stamp, "%lu:%lu:%lu:%lu", (unsigned long)fd.nFileSizeHigh, (unsigned long)fd.nFileSizeLow,
+               (unsigned long)fd.ftLastWriteTime.dwHighDateTime, (unsigned long)fd.ftLastWriteTime.dwLowDateTime);
       (*out)[Upper(child)] = stamp;
     }
   } while (FindNextFileA(h, &fd));

@@ -1,6 +1,6 @@
 // The module's entry points as linked into a test program (both targets).
-#include "plugin/plugin.h"
 #include "harness/test_browser.h"
+#include "plugin/plugin.h"
 
 namespace krnhtest {
 

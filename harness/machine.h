@@ -50,8 +50,7 @@ class Machine {
   static bool KeyExists(HKEY root, const std::string& path);
   static bool SetString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
   // Reads a value back with RegQueryValueExA: its type and its bytes exactly.
-  static bool ReadValue(HKEY root, const std::string& path, const std::string& name, DWORD* type,
-                        std::string* bytes);
+  static bool ReadValue(HKEY root, const std::string& path, const std::string& name, DWORD* type, std::string* bytes);
   static bool DeleteTree(HKEY root, const std::string& path);
 
   // Files by Windows path, in binary (the bytes on disk).

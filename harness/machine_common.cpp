@@ -4,9 +4,9 @@
 #include <cstring>
 #include <map>
 
+#include "harness/machine_target.h"
 #include "platform/files.h"
 #include "report/changes.h"
-#include "harness/machine_target.h"
 
 namespace krnhtest {
 
@@ -90,14 +90,13 @@ bool Machine::KeyExists(HKEY root, const std::string& path) {
 bool Machine::SetString(HKEY root, const std::string& path, const std::string& name, const std::string& value) {
   HKEY h = nullptr;
   if (RegCreateKeyA(root, path.c_str(), &h) != ERROR_SUCCESS) return false;
-  LONG rc = RegSetValueExA(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           (DWORD)value.size() + 1);
+  LONG rc =
+      RegSetValueExA(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), (DWORD)value.size() + 1);
   RegCloseKey(h);
   return rc == ERROR_SUCCESS;
 }
 
-bool Machine::ReadValue(HKEY root, const std::string& path, const std::string& name, DWORD* type,
-                        std::string* bytes) {
+bool Machine::ReadValue(HKEY root, const std::string& path, const std::string& name, DWORD* type, std::string* bytes) {
   HKEY h = nullptr;
   if (RegOpenKeyA(root, path.c_str(), &h) != ERROR_SUCCESS) return false;
   DWORD t = 0, size = 0;
@@ -198,8 +197,8 @@ bool TopWindow::closed() const { return g_closed[hwnd_]; }
 
 ChildWindow::ChildWindow(HWND parent) {
   RegisterTestClasses();
-  hwnd_ = CreateWindowExA(0, "KrnhTestChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, parent, nullptr, nullptr,
-                          nullptr);
+  hwnd_ =
+      CreateWindowExA(0, "KrnhTestChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, parent, nullptr, nullptr, nullptr);
 }
 
 ChildWindow::~ChildWindow() {

@@ -26,9 +26,9 @@ void CleanMachine() {
   winsim::Reset(HostRoot());
   // The simulated machine's folder goes with the test program.
   static const bool cleaned = atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(HostRoot(), ec);
-  }) == 0;
+                                std::error_code ec;
+                                std::filesystem::remove_all(HostRoot(), ec);
+                              }) == 0;
   (void)cleaned;
 }
 

@@ -196,8 +196,8 @@ int Machine::OpenKeyHandles() { return -1; }
 int Machine::LoadCount(const char*) { return -1; }
 
 HeldFile::HeldFile(const std::string& path) : path_(path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ok_ = h != INVALID_HANDLE_VALUE;
   if (ok_) handle_ = h;
 }

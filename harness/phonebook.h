@@ -22,10 +22,10 @@ namespace krnhtest {
 
 // Which library exports which names.
 enum class PbLayout : int {
-  kFull = 1,      // both export the seven unsuffixed names; rasapi32.dll has the probe
-  kRnaphOnly = 2, // rasapi32.dll lacks "RasGetEntryProperties" (has the other six); rnaph.dll has all seven
-  kNeither = 3,   // neither exports "RasGetEntryProperties"; both have the other six
-  kSuffixed = 4,  // rasapi32.dll exports only names ending in A or W; rnaph.dll has all seven
+  kFull = 1,       // both export the seven unsuffixed names; rasapi32.dll has the probe
+  kRnaphOnly = 2,  // rasapi32.dll lacks "RasGetEntryProperties" (has the other six); rnaph.dll has all seven
+  kNeither = 3,    // neither exports "RasGetEntryProperties"; both have the other six
+  kSuffixed = 4,   // rasapi32.dll exports only names ending in A or W; rnaph.dll has all seven
 };
 const char* LayoutName(PbLayout layout);
 
@@ -66,8 +66,8 @@ struct PbCall {
   bool phonebookNull;
   std::string phonebook;
   bool nameNull;
-  std::string name;  // entry name, old name, or the dial parameters' entry name
-  size_t nameLength; // its full length as passed (the record keeps 299 characters)
+  std::string name;   // entry name, old name, or the dial parameters' entry name
+  size_t nameLength;  // its full length as passed (the record keeps 299 characters)
   bool newNameNull;
   std::string newName;
   // RasEnumDevices: the size passed in and left, the count left, the first record's dwSize.
@@ -116,7 +116,7 @@ class PhoneBook {
 
   std::vector<PbCall> Calls() const;
   std::vector<PbCall> Calls(PbFn fn) const;
-  bool CallsLost() const;  // more calls than the record holds
+  bool CallsLost() const;                // more calls than the record holds
   std::vector<PbEntry> Entries() const;  // in the order they were created
   bool FindEntry(const std::string& name, PbEntry* entry) const;
   // Whether the library was brought into the process since this book was made.

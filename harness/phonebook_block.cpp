@@ -19,10 +19,8 @@ RawCall* Record(int dll, PbFn fn) {
   static RawCall spare;
   State* s = Shared();
   RawCall* c = &spare;
-  if (s->callCount < kMaxCalls)
-    c = &s->calls[s->callCount++];
-  else
-    s->callsLost = 1;
+  if (s->callCount < kMaxCalls) c = &s->calls[s->callCount++];
+  else s->callsLost = 1;
   memset(c, 0, sizeof(RawCall));
   c->fn = (int)fn;
   c->dll = dll;
@@ -98,8 +96,8 @@ RawEntry* NewRaw(const char* name) {
   return nullptr;
 }
 
-DWORD DoGetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry, LPDWORD entrySize,
-                           LPBYTE, LPDWORD deviceInfoSize) {
+DWORD DoGetEntryProperties(int dll, LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry, LPDWORD entrySize, LPBYTE,
+                           LPDWORD deviceInfoSize) {
   RawCall* c = Record(dll, PbFn::kGetEntryProperties);
   RecordText(c->phonebook, &c->phonebookNull, phonebook);
   RecordText(c->name, &c->nameNull, entry);

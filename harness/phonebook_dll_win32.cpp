@@ -16,7 +16,9 @@ DWORD WINAPI Pb_RasValidateEntryName(LPCSTR a, LPCSTR b) { return DoValidateEntr
 DWORD WINAPI Pb_RasRenameEntry(LPCSTR a, LPCSTR b, LPCSTR c) { return DoRenameEntry(KRNH_PHONEBOOK_DLL, a, b, c); }
 DWORD WINAPI Pb_RasDeleteEntry(LPCSTR a, LPCSTR b) { return DoDeleteEntry(KRNH_PHONEBOOK_DLL, a, b); }
 DWORD WINAPI Pb_RasGetCountryInfo(RASCTRYINFO* a, LPDWORD b) { return DoGetCountryInfo(KRNH_PHONEBOOK_DLL, a, b); }
-DWORD WINAPI Pb_RasEnumDevices(RASDEVINFO* a, LPDWORD b, LPDWORD c) { return DoEnumDevices(KRNH_PHONEBOOK_DLL, a, b, c); }
+DWORD WINAPI Pb_RasEnumDevices(RASDEVINFO* a, LPDWORD b, LPDWORD c) {
+  return DoEnumDevices(KRNH_PHONEBOOK_DLL, a, b, c);
+}
 DWORD WINAPI Pb_RasSetEntryDialParamsA(LPCSTR a, RASDIALPARAMS* b, BOOL c) {
   return DoSetEntryDialParams(KRNH_PHONEBOOK_DLL, a, b, c);
 }
@@ -29,4 +31,3 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   return TRUE;
 }
 }
-

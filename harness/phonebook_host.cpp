@@ -132,8 +132,6 @@ void PhoneBook::RemoveExport(PbDll dll, const char* name) {
 
 bool PhoneBook::Installed(PbLayout) { return true; }
 
-bool PhoneBook::WasLoaded(PbDll dll) const {
-  return winsim::LoadAttempts(DllName(dll)) > g_attemptsAtStart[(int)dll];
-}
+bool PhoneBook::WasLoaded(PbDll dll) const { return winsim::LoadAttempts(DllName(dll)) > g_attemptsAtStart[(int)dll]; }
 
 }  // namespace krnhtest

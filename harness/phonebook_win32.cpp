@@ -25,8 +25,8 @@ bool PhoneBook::Installed(PbLayout layout) {
   HMODULE h = GetModuleHandleA("rasapi32.dll");
   if (!h) h = LoadLibraryA("rasapi32.dll");  // kept: the book's block lives while it does
   typedef int (*LayoutFn)();
-  LayoutFn fn = h ? reinterpret_cast<LayoutFn>(reinterpret_cast<void (*)()>(GetProcAddress(h, "TestPhoneBook_Layout")))
-                  : nullptr;
+  LayoutFn fn =
+      h ? reinterpret_cast<LayoutFn>(reinterpret_cast<void (*)()>(GetProcAddress(h, "TestPhoneBook_Layout"))) : nullptr;
   return fn && fn() == (int)layout;
 }
 

@@ -15,8 +15,7 @@ namespace {
 bool SetString(HKEY root, const char* path, const char* name, const std::string& value) {
   HKEY key = nullptr;
   if (RegCreateKeyA(root, path, &key) != ERROR_SUCCESS) return false;
-  LONG rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           (DWORD)value.size() + 1);
+  LONG rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), (DWORD)value.size() + 1);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }

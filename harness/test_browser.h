@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/provider_values.h"
-#include "platform/npapi.h"
 #include "harness/machine.h"
+#include "platform/npapi.h"
 
 namespace krnhtest {
 
@@ -40,8 +40,7 @@ struct Registration {
 // on the host there are no module files and this fails).
 bool ReadRegistration(const std::string& modulePath, Registration* out, std::string* error);
 // Any string value of the same block ("FileDescription", "ProductVersion", ...).
-bool ReadVersionString(const std::string& modulePath, const std::string& key, std::string* value,
-                       std::string* error);
+bool ReadVersionString(const std::string& modulePath, const std::string& key, std::string* value, std::string* error);
 
 // The host's allocator behind memalloc/memfree: malloc and free, counted, and able to
 // refuse. One set of counters for the process: the table's functions carry no context.

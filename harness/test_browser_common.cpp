@@ -127,9 +127,7 @@ bool TestBrowser::LoadModule(const std::string& path, std::string* error) {
   return true;
 }
 
-FARPROC TestBrowser::ExportByName(const char* name) const {
-  return module_ ? GetProcAddress(module_, name) : nullptr;
-}
+FARPROC TestBrowser::ExportByName(const char* name) const { return module_ ? GetProcAddress(module_, name) : nullptr; }
 
 FARPROC TestBrowser::ExportByOrdinal(unsigned ordinal) const {
   if (!module_) return nullptr;
@@ -149,8 +147,8 @@ void TestBrowser::UnloadModule() {
 
 NPError TestBrowser::GetEntryPoints() {
   NPError e = entry_.getEntryPoints(&funcs_);
-  Step("NP_GetEntryPoints(size=" + std::to_string(funcs_.size) + ") -> " + ErrorName(e) +
-       ", version " + std::to_string(funcs_.version >> 8) + "." + std::to_string(funcs_.version & 0xFF));
+  Step("NP_GetEntryPoints(size=" + std::to_string(funcs_.size) + ") -> " + ErrorName(e) + ", version " +
+       std::to_string(funcs_.version >> 8) + "." + std::to_string(funcs_.version & 0xFF));
   return e;
 }
 
@@ -244,8 +242,8 @@ TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& pa
   d.newStream = funcs_.newstream(npp, (NPMIMEType)streamType, &stream, 0, &stype);
   d.streamType = stype;
   Step("NPP_NewStream(" + (url ? streamUrl : std::string("no URL")) + ", " + (streamType ? streamType : "no type") +
-       ", " + std::to_string(bytes.size()) + " bytes) -> " + ErrorName(d.newStream) +
-       ", stream type " + std::to_string(stype) + (stype == NP_ASFILE ? " (NP_ASFILE)" : ""));
+       ", " + std::to_string(bytes.size()) + " bytes) -> " + ErrorName(d.newStream) + ", stream type " +
+       std::to_string(stype) + (stype == NP_ASFILE ? " (NP_ASFILE)" : ""));
   if (d.newStream != NPERR_NO_ERROR) {
     d.error = "NPP_NewStream failed";
     return d;
@@ -274,8 +272,8 @@ TestBrowser::Delivery TestBrowser::DeliverFile(NPP_t* npp, const std::string& pa
     offset += taken;
   }
   d.bytesWritten = offset;
-  Step("NPP_WriteReady/NPP_Write: " + std::to_string(d.writeCalls) + " writes, " + std::to_string(offset) +
-       " of " + std::to_string(total) + " bytes taken");
+  Step("NPP_WriteReady/NPP_Write: " + std::to_string(d.writeCalls) + " writes, " + std::to_string(offset) + " of " +
+       std::to_string(total) + " bytes taken");
 
   if (reason == NPRES_DONE && stype == NP_ASFILE) {
     Step("NPP_StreamAsFile(" + path + ") ...");

@@ -9,8 +9,7 @@ namespace krnhtest {
 
 namespace {
 
-bool LoadVersionInfo(const std::string& modulePath, std::vector<char>* data, std::string* block,
-                     std::string* error) {
+bool LoadVersionInfo(const std::string& modulePath, std::vector<char>* data, std::string* block, std::string* error) {
   std::string path = WindowsPath(modulePath);
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
@@ -29,8 +28,8 @@ bool LoadVersionInfo(const std::string& modulePath, std::vector<char>* data, std
     WORD codePage;
   }* translation = nullptr;
   UINT length = 0;
-  if (VerQueryValueA(data->data(), "\\VarFileInfo\\Translation", (void**)&translation, &length) &&
-      translation && length >= sizeof(LangCodePage)) {
+  if (VerQueryValueA(data->data(), "\\VarFileInfo\\Translation", (void**)&translation, &length) && translation &&
+      length >= sizeof(LangCodePage)) {
     char name[16];
     snprintf(name, sizeof name, "%04x%04x", translation->language, translation->codePage);
     *block = name;
@@ -51,12 +50,9 @@ bool QueryString(std::vector<char>& data, const std::string& block, const std::s
 
 }  // namespace
 
-void ShowFrame(HWND frame) {
-  ShowWindow(frame, SW_SHOWNOACTIVATE);
-}
+void ShowFrame(HWND frame) { ShowWindow(frame, SW_SHOWNOACTIVATE); }
 
-bool ReadVersionString(const std::string& modulePath, const std::string& key, std::string* value,
-                       std::string* error) {
+bool ReadVersionString(const std::string& modulePath, const std::string& key, std::string* value, std::string* error) {
   std::vector<char> data;
   std::string block;
   if (!LoadVersionInfo(modulePath, &data, &block, error)) return false;

@@ -59,10 +59,8 @@ void RunConstructors() {
 void RunDestructors() {
   while (g_exitCount > 0) {
     ExitEntry e = g_exits[--g_exitCount];
-    if (e.plain)
-      e.plain();
-    else
-      e.withArg(e.arg);
+    if (e.plain) e.plain();
+    else e.withArg(e.arg);
   }
   for (PlainExit* p = __DTOR_LIST__ + 1; *p; ++p) (*p)();
 }

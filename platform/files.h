@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-
 // Opens a stdio stream in a stdio mode ("r", "a+", "w"); "r" opens shared. Null on failure.
 FILE* OpenStream(const char* path, const char* mode);
 // The same stream on a file of the machine the program itself runs on, by its own path:

@@ -14,7 +14,6 @@ const size_t kReadStep = 4096;
 const size_t kMaxBuffer = (size_t)1 << 30;
 const size_t kNone = (size_t)-1;
 
-
 }  // namespace
 
 LineReader::~LineReader() { free(buffer); }
@@ -67,7 +66,8 @@ bool ReadNextLine(LineReader& r, LineText& line) {
         // The file's size bounds every line: past the first buffer it grows once to that.
         size_t grown = r.capacity ? r.capacity + r.capacity / 2 : kFirstBuffer;
         if (r.capacity && grown < r.size + 1) grown = r.size + 1;
-        char* buffer = r.used < r.capacity || grown > kMaxBuffer ? nullptr : static_cast<char*>(realloc(r.buffer, grown + 1));
+        char* buffer =
+            r.used < r.capacity || grown > kMaxBuffer ? nullptr : static_cast<char*>(realloc(r.buffer, grown + 1));
         if (buffer) {
           r.buffer = buffer;
           r.capacity = grown;

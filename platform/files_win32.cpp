@@ -4,7 +4,6 @@
 #include <share.h>
 #include <stdio.h>
 
-
 FILE* OpenStream(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
   // Shared: the browser or another program may hold the file meanwhile. The runtime's

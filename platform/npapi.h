@@ -123,12 +123,11 @@ typedef struct _NPPrint {
 } NPPrint;
 
 // Functions in both tables use the C convention.
-typedef NPError (*NPP_NewUPP)(NPMIMEType pluginType, NPP instance, uint16 mode, int16 argc, char* argn[],
-                              char* argv[], NPSavedData* saved);
+typedef NPError (*NPP_NewUPP)(NPMIMEType pluginType, NPP instance, uint16 mode, int16 argc, char* argn[], char* argv[],
+                              NPSavedData* saved);
 typedef NPError (*NPP_DestroyUPP)(NPP instance, NPSavedData** save);
 typedef NPError (*NPP_SetWindowUPP)(NPP instance, NPWindow* window);
-typedef NPError (*NPP_NewStreamUPP)(NPP instance, NPMIMEType type, NPStream* stream, NPBool seekable,
-                                    uint16* stype);
+typedef NPError (*NPP_NewStreamUPP)(NPP instance, NPMIMEType type, NPStream* stream, NPBool seekable, uint16* stype);
 typedef NPError (*NPP_DestroyStreamUPP)(NPP instance, NPStream* stream, NPReason reason);
 typedef void (*NPP_StreamAsFileUPP)(NPP instance, NPStream* stream, const char* fname);
 typedef int32 (*NPP_WriteReadyUPP)(NPP instance, NPStream* stream);

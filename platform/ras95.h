@@ -123,10 +123,10 @@ static_assert(offsetof(RASDIALPARAMS, szUserName) == 519, "RASDIALPARAMS layout"
 static_assert(offsetof(RASDIALPARAMS, szDomain) == 1033, "RASDIALPARAMS layout");
 
 // Entry points found at run time, by their unsuffixed names.
-typedef DWORD(WINAPI* PFN_RasGetEntryProperties)(LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry,
-                                                 LPDWORD entrySize, LPBYTE deviceInfo, LPDWORD deviceInfoSize);
-typedef DWORD(WINAPI* PFN_RasSetEntryProperties)(LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry,
-                                                 DWORD entrySize, LPBYTE deviceInfo, DWORD deviceInfoSize);
+typedef DWORD(WINAPI* PFN_RasGetEntryProperties)(LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry, LPDWORD entrySize,
+                                                 LPBYTE deviceInfo, LPDWORD deviceInfoSize);
+typedef DWORD(WINAPI* PFN_RasSetEntryProperties)(LPCSTR phonebook, LPCSTR entry, RASENTRY* rasEntry, DWORD entrySize,
+                                                 LPBYTE deviceInfo, DWORD deviceInfoSize);
 typedef DWORD(WINAPI* PFN_RasValidateEntryName)(LPCSTR phonebook, LPCSTR entry);
 typedef DWORD(WINAPI* PFN_RasRenameEntry)(LPCSTR phonebook, LPCSTR oldName, LPCSTR newName);
 typedef DWORD(WINAPI* PFN_RasDeleteEntry)(LPCSTR phonebook, LPCSTR entry);

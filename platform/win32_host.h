@@ -46,24 +46,40 @@ typedef DWORD ACCESS_MASK;
 #endif
 #define MAX_PATH 260
 
-struct HKEY__ { int unused; };
+struct HKEY__ {
+  int unused;
+};
 typedef HKEY__* HKEY;
 typedef HKEY* PHKEY;
-struct HWND__ { int unused; };
+struct HWND__ {
+  int unused;
+};
 typedef HWND__* HWND;
-struct HINSTANCE__ { int unused; };
+struct HINSTANCE__ {
+  int unused;
+};
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
-struct HDC__ { int unused; };
+struct HDC__ {
+  int unused;
+};
 typedef HDC__* HDC;
-struct HBRUSH__ { int unused; };
+struct HBRUSH__ {
+  int unused;
+};
 typedef HBRUSH__* HBRUSH;
-struct HICON__ { int unused; };
+struct HICON__ {
+  int unused;
+};
 typedef HICON__* HICON;
 typedef HICON HCURSOR;
-struct HMENU__ { int unused; };
+struct HMENU__ {
+  int unused;
+};
 typedef HMENU__* HMENU;
-struct HHOOK__ { int unused; };
+struct HHOOK__ {
+  int unused;
+};
 typedef HHOOK__* HHOOK;
 typedef void* HANDLE;
 
@@ -296,8 +312,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                            LPVOID lpParam);
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI IsWindow(HWND hWnd);
 HWND WINAPI GetParent(HWND hWnd);

@@ -17,7 +17,7 @@ struct StreamVerdict {
 
 const uint16 kStreamApplies = 1;  // from a listed origin with the registered type
 const uint16 kStreamRefused = 2;
-const uint16 kStreamSpent = 3;    // its file has come: a second one is ignored
+const uint16 kStreamSpent = 3;  // its file has come: a second one is ignored
 
 // One per instance, in the browser's heap; the NPP's pdata points to it.
 struct PluginInstance {

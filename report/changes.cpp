@@ -76,8 +76,8 @@ static void DumpOpenKey(HKEY key, const std::string& name, RegState& out) {
     v.type = type;
     v.bytes.resize(size);
     DWORD got = size;
-    if (RegQueryValueExA(key, vname, nullptr, &type, size ? reinterpret_cast<BYTE*>(&v.bytes[0]) : nullptr,
-                         &got) == ERROR_SUCCESS)
+    if (RegQueryValueExA(key, vname, nullptr, &type, size ? reinterpret_cast<BYTE*>(&v.bytes[0]) : nullptr, &got) ==
+        ERROR_SUCCESS)
       v.bytes.resize(got);
     values[vname] = v;
   }
@@ -371,10 +371,8 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
         }
         if (newPlace || c.section != section) out << "  [" << Printable(c.section) << "]\n";
         out << "    " << Printable(c.name) << " = " << ShownValue(options, c, c.newValue);
-        if (c.hasOld)
-          out << "   (was " << ShownValue(options, c, c.oldValue) << ")";
-        else
-          out << "   (new)";
+        if (c.hasOld) out << "   (was " << ShownValue(options, c, c.oldValue) << ")";
+        else out << "   (new)";
         out << "\n";
         section = c.section;
         break;
@@ -385,7 +383,8 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
           out << "Registry\n";
         }
         if (c.kind == Change::kRegistryKey) {
-          out << "  " << Printable(c.place) << (c.what == Change::kCreated ? "   (key created)" : "   (key removed)") << "\n";
+          out << "  " << Printable(c.place) << (c.what == Change::kCreated ? "   (key created)" : "   (key removed)")
+              << "\n";
         } else {
           if (newPlace) out << "  " << Printable(c.place) << "\n";
           out << "    " << (c.name.empty() ? "(default)" : "\"" + Printable(c.name) + "\"") << " = "
@@ -409,8 +408,11 @@ std::string DescribeChanges(const Watch& watch, const MachineState& before, cons
           close();
           out << "Folder " << Printable(c.place) << "\n";
         }
-        out << "  " << (c.what == Change::kCreated ? "+ " : c.what == Change::kChanged ? "~ " : "- ") << Printable(c.name)
-            << (c.directory && c.what != Change::kRemoved ? "   (directory)" : "") << "\n";
+        out << "  "
+            << (c.what == Change::kCreated   ? "+ "
+                : c.what == Change::kChanged ? "~ "
+                                             : "- ")
+            << Printable(c.name) << (c.directory && c.what != Change::kRemoved ? "   (directory)" : "") << "\n";
         if (!c.directory && c.what != Change::kRemoved)
           for (const std::string& line : Lines(c.newValue.bytes)) out << "      " << Printable(line) << "\n";
         break;

@@ -55,7 +55,7 @@ struct Watch {
 
 struct MachineState {
   RegState registry;
-  std::map<std::string, std::string> files;  // path -> bytes; absent when the file is missing
+  std::map<std::string, std::string> files;                         // path -> bytes; absent when the file is missing
   std::map<std::string, std::map<std::string, std::string>> trees;  // folder -> relative -> bytes ("" for dirs)
 };
 
@@ -79,9 +79,9 @@ struct Change {
   enum What { kCreated, kChanged, kRemoved, kAppended, kRewritten };
   Kind kind = kIniKey;
   What what = kCreated;
-  std::string place;    // the INI file, registry key, text file or folder
-  std::string section;  // an INI key's section
-  std::string name;     // INI key, registry value name ("" the default value), folder entry
+  std::string place;          // the INI file, registry key, text file or folder
+  std::string section;        // an INI key's section
+  std::string name;           // INI key, registry value name ("" the default value), folder entry
   bool placeCreated = false;  // the INI or text file did not exist before the run
   bool directory = false;     // a folder entry that is a directory
   bool secret = false;        // a value shown masked unless secrets are asked for

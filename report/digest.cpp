@@ -43,9 +43,12 @@ std::string KeyOf(const std::string& line) {
 
 enum Program { kHost, kNavigator, kExplorer, kMailNews, kWindows, kOther, kPrograms };
 
-const char* const kProgramTitles[kPrograms] = {
-    "Host software", "Netscape Navigator", "Internet Explorer", "Internet Mail and News",
-    "Windows: dial-up networking and autodial", "Other"};
+const char* const kProgramTitles[kPrograms] = {"Host software",
+                                               "Netscape Navigator",
+                                               "Internet Explorer",
+                                               "Internet Mail and News",
+                                               "Windows: dial-up networking and autodial",
+                                               "Other"};
 
 struct KeyClass {
   const char* prefix;
@@ -150,8 +153,8 @@ std::string Count(size_t n, const char* one, const char* many) {
 std::string HeldValue(const std::string& key, const std::string& value) {
   if (!SameText(key, "ENCRYPT_REGPASSWORD") || value.empty() || value[0] < 33 || value[0] > 52) return value;
   std::string clear(value.size() - 1, '\0');
-  ScrambleBytes(reinterpret_cast<const unsigned char*>(value.data()) + 1,
-                reinterpret_cast<unsigned char*>(&clear[0]), value[0] - 33, (int)clear.size());
+  ScrambleBytes(reinterpret_cast<const unsigned char*>(value.data()) + 1, reinterpret_cast<unsigned char*>(&clear[0]),
+                value[0] - 33, (int)clear.size());
   return clear;
 }
 
@@ -272,10 +275,9 @@ std::vector<Place> DifferingPlaces(const Watch& watch, const RunResult& a, const
     const KeyClass* c = ClassOf(k);
     keys.push_back({c ? (int)(c - kKeyClasses) : (int)(sizeof kKeyClasses / sizeof *kKeyClasses), k});
   }
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const std::pair<int, std::string>& x, const std::pair<int, std::string>& y) {
-                     return x.first < y.first;
-                   });
+  std::stable_sort(
+      keys.begin(), keys.end(),
+      [](const std::pair<int, std::string>& x, const std::pair<int, std::string>& y) { return x.first < y.first; });
   for (const auto& k : keys) {
     const KeyClass* c = ClassOf(k.second);
     std::set<std::string, NoCaseLess> names;
@@ -364,19 +366,21 @@ std::string RunSummary(const Watch& watch, const MachineState& before, const Run
 
   const char* const navigator = "HKEY_CURRENT_USER\\Software\\Netscape";
   const char* const imn = "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Mail and News";
-  int clients = (ChangedBelow(before, after, navigator, "\\Mail") || ChangedBelow(before, after, navigator, "\\Services")) +
-                (int)ChangedBelow(before, after, imn);
+  int clients =
+      (ChangedBelow(before, after, navigator, "\\Mail") || ChangedBelow(before, after, navigator, "\\Services")) +
+      (int)ChangedBelow(before, after, imn);
   bool news = ChangedBelow(before, after, imn, "\\News");
   for (const auto& key : after.registry)
     if (UnderKey(key.first, navigator) && ValueChanged(before, after, key.first, "NNTP_Server")) news = true;
   if (clients)
-    parts.push_back(std::string(news ? "mail and news" : "mail") + " for " + (clients == 1 ? "one client" : "two clients"));
+    parts.push_back(std::string(news ? "mail and news" : "mail") + " for " +
+                    (clients == 1 ? "one client" : "two clients"));
 
   const RegValue* autodial = ValueIn(
       after, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", "EnableAutodial");
-  if (autodial && ValueChanged(before, after,
-                               "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
-                               "EnableAutodial")) {
+  if (autodial &&
+      ValueChanged(before, after, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                   "EnableAutodial")) {
     bool on = false;
     for (char c : autodial->bytes) on |= c != 0;
     parts.push_back(on ? "autodial on" : "autodial off");
@@ -452,9 +456,9 @@ std::string RuleNotes(const std::vector<std::string>& lines, const Watch& watch,
     bool used = false;
     for (const std::string& a : added) used |= BookmarkItem(a) == "folder \"" + joined + "\"";
     for (const std::string& folder : watch.folders)
-      for (const std::string& dir : ChangedEntries(before, run.after, folder, true)) used |= SameText(dir, joined + "\\");
-    if (used)
-      out << "  - The \"/\" removed from " << line << ", giving \"" << joined << "\": the module's rule.\n";
+      for (const std::string& dir : ChangedEntries(before, run.after, folder, true))
+        used |= SameText(dir, joined + "\\");
+    if (used) out << "  - The \"/\" removed from " << line << ", giving \"" << joined << "\": the module's rule.\n";
   }
   std::vector<std::string> nonEmpty;
   for (const std::string& a : added)

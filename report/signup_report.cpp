@@ -42,8 +42,7 @@ DialEntry DialEntryFromRecords(const std::string& name, const std::vector<unsign
     d.deviceType = Field(reinterpret_cast<const unsigned char*>(e.szDeviceType), sizeof e.szDeviceType);
     d.deviceName = Field(reinterpret_cast<const unsigned char*>(e.szDeviceName), sizeof e.szDeviceName);
     d.areaCode = Field(reinterpret_cast<const unsigned char*>(e.szAreaCode), sizeof e.szAreaCode);
-    d.localNumber =
-        Field(reinterpret_cast<const unsigned char*>(e.szLocalPhoneNumber), sizeof e.szLocalPhoneNumber);
+    d.localNumber = Field(reinterpret_cast<const unsigned char*>(e.szLocalPhoneNumber), sizeof e.szLocalPhoneNumber);
     d.dns = Quad(e.ipaddrDns);
     d.dnsAlt = Quad(e.ipaddrDnsAlt);
     d.options = e.dwfOptions;
@@ -60,8 +59,8 @@ DialEntry DialEntryFromRecords(const std::string& name, const std::vector<unsign
 
 AutodialState ReadAutodial(const MachineState& after) {
   AutodialState a;
-  auto settings = after.registry.find(
-      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+  auto settings =
+      after.registry.find("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
   if (settings != after.registry.end()) {
     auto v = settings->second.find("EnableAutodial");
     if (v != settings->second.end()) {
@@ -95,11 +94,9 @@ std::string SignupReport(const Watch& watch, const MachineState& before, const M
     if (d.hasDialParams)
       out << "    saved user name "
           << (!options.showSecrets && HoldsSecretText(options, d.userName) ? Mask(d.userName)
-                                                                             : "\"" + Readable(d.userName) + "\"")
-          << ", password " << (options.showSecrets ? "\"" + Readable(d.password) + "\"" : Mask(d.password))
-          << "\n";
-    else
-      out << "    no saved user name or password\n";
+                                                                           : "\"" + Readable(d.userName) + "\"")
+          << ", password " << (options.showSecrets ? "\"" + Readable(d.password) + "\"" : Mask(d.password)) << "\n";
+    else out << "    no saved user name or password\n";
   }
   out << "\n";
 

@@ -197,10 +197,8 @@ bool HoldFile(const char* windowsPath, bool hold) {
   std::string host = detail::MapPath(windowsPath, nullptr);
   struct stat st;
   if (host.empty() || stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (hold)
-    g_held.insert(host);
-  else
-    g_held.erase(host);
+  if (hold) g_held.insert(host);
+  else g_held.erase(host);
   return true;
 }
 
@@ -286,7 +284,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, void* lpSecurityAttributes) {
     return FALSE;
   }
   if (mkdir(host.c_str(), 0777) != 0) {
-    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS
+    SetLastError(errno == EEXIST                         ? ERROR_ALREADY_EXISTS
                  : (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND
                                                          : ERROR_ACCESS_DENIED);
     return FALSE;

@@ -46,8 +46,6 @@ Module* ByHandle(HMODULE h) {
   return nullptr;
 }
 
-
-
 std::string NameOf(HMODULE h) {
   for (auto& m : g_modules)
     if (m.second.handle == h) return m.first;

@@ -255,10 +255,8 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
     bool dropping = false;
     for (Line& l : lines) {
       if (l.kind == Line::kSection) dropping = InSection(l.name, section);
-      if (dropping)
-        changed = true;
-      else
-        kept.push_back(std::move(l));
+      if (dropping) changed = true;
+      else kept.push_back(std::move(l));
     }
     lines.swap(kept);
   } else {
@@ -292,7 +290,8 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         if (before.raw.empty() || (before.raw.back() != '\n' && before.raw.back() != '\r')) before.raw += "\r\n";
         lines.insert(lines.begin() + lastOfSection + 1, Classify(text));
       } else {
-        if (!lines.empty() && (lines.back().raw.empty() || (lines.back().raw.back() != '\n' && lines.back().raw.back() != '\r')))
+        if (!lines.empty() &&
+            (lines.back().raw.empty() || (lines.back().raw.back() != '\n' && lines.back().raw.back() != '\r')))
           lines.back().raw += "\r\n";
         lines.push_back(Classify("[" + section + "]\r\n"));
         lines.push_back(Classify(text));

@@ -167,8 +167,8 @@ bool ParseData(const std::string& text, Op* op) {
       n = n * 16 + (unsigned long)d;
     }
     op->type = REG_DWORD;
-    op->data = std::string{(char)(n & 0xFF), (char)((n >> 8) & 0xFF), (char)((n >> 16) & 0xFF),
-                           (char)((n >> 24) & 0xFF)};
+    op->data =
+        std::string{(char)(n & 0xFF), (char)((n >> 8) & 0xFF), (char)((n >> 16) & 0xFF), (char)((n >> 24) & 0xFF)};
     return true;
   }
   if (text.compare(0, 4, "hex:") == 0) {
@@ -277,15 +277,11 @@ bool LoadRegistryText(const std::string& text) {
   if (!Parse(text, &ops)) return false;
   for (const Op& op : ops) {
     switch (op.kind) {
-      case Op::kKey:
-        MakePath(op.root, op.path);
-        break;
+      case Op::kKey: MakePath(op.root, op.path); break;
       case Op::kDeleteKey:
         if (RegKey* key = FindPath(op.root, op.path)) detail::DeleteKey(key);
         break;
-      case Op::kValue:
-        detail::SetValue(MakePath(op.root, op.path), op.name, op.type, op.data);
-        break;
+      case Op::kValue: detail::SetValue(MakePath(op.root, op.path), op.name, op.type, op.data); break;
       case Op::kDeleteValue:
         if (RegKey* key = FindPath(op.root, op.path)) detail::DeleteValue(key, op.name);
         break;

@@ -14,9 +14,9 @@ namespace detail {
 
 namespace {
 
-const char* const kRootNames[kRootCount] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                            "HKEY_USERS",            "HKEY_PERFORMANCE_DATA",
-                                            "HKEY_CURRENT_CONFIG",   "HKEY_DYN_DATA"};
+const char* const kRootNames[kRootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",     "HKEY_LOCAL_MACHINE",
+                                            "HKEY_USERS",        "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG",
+                                            "HKEY_DYN_DATA"};
 const int kUsersRoot = 3;
 
 std::shared_ptr<RegKey> g_roots[kRootCount];

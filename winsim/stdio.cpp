@@ -24,11 +24,11 @@ namespace {
 struct Stream {
   int fd;
   bool text;
-  bool counted;     // a machine's stream open for writing: its writes and close are stream calls
-  char path[320];   // the Windows path it was opened by, for the fault report
-  bool endSeen;  // a Ctrl-Z ended the text: nothing more is read until a seek
-  bool held;        // opened by OpenHeldStream: nobody writes or removes the file meanwhile
-  char* heldHost;   // the host path it holds
+  bool counted;    // a machine's stream open for writing: its writes and close are stream calls
+  char path[320];  // the Windows path it was opened by, for the fault report
+  bool endSeen;    // a Ctrl-Z ended the text: nothing more is read until a seek
+  bool held;       // opened by OpenHeldStream: nobody writes or removes the file meanwhile
+  char* heldHost;  // the host path it holds
   // Raw bytes read from the file and not yet handed on (text mode reads ahead for CR LF).
   char raw[4096];
   size_t rawPos;
@@ -196,8 +196,7 @@ bool ParseMode(const char* mode, int* flags, bool* text, const char** cookieMode
       *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
       *cookieMode = plus ? "a+" : "a";
       break;
-    default:
-      return false;
+    default: return false;
   }
   *text = !binary;
   return true;
@@ -206,14 +205,10 @@ bool ParseMode(const char* mode, int* flags, bool* text, const char** cookieMode
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_INVALID_NAME:
-      return EINVAL;
-    default:
-      return EACCES;
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_INVALID_NAME: return EINVAL;
+    default: return EACCES;
   }
 }
 

@@ -313,10 +313,8 @@ void ResetWindows() {
 std::vector<PostedMessage> PostedMessages() { return g_posted; }
 
 void RefuseSubclassing(HWND hwnd, bool refuse) {
-  if (refuse)
-    g_refuseSubclass.insert(hwnd);
-  else
-    g_refuseSubclass.erase(hwnd);
+  if (refuse) g_refuseSubclass.insert(hwnd);
+  else g_refuseSubclass.erase(hwnd);
 }
 
 int PaintCount(HWND hwnd) {
@@ -443,10 +441,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   // A new top-level window goes on top of the others; a new child below its siblings,
   // so that children come in the order they were made.
   Window* parent = Find(win->parent);
-  if (parent->hwnd == kDesktop)
-    parent->children.insert(parent->children.begin(), hwnd);
-  else
-    parent->children.push_back(hwnd);
+  if (parent->hwnd == kDesktop) parent->children.insert(parent->children.begin(), hwnd);
+  else parent->children.push_back(hwnd);
   // A window shown at creation has all of its client area to paint.
   if (dwStyle & WS_VISIBLE) Invalidate(win, nullptr, TRUE);
 
@@ -697,9 +693,10 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   }
   // The user presses the first button: OK, Abort, Yes or Retry.
   switch (uType & MB_TYPEMASK) {
-    case 2: return 3;      // MB_ABORTRETRYIGNORE: IDABORT
-    case 3: case 4: return 6;  // MB_YESNOCANCEL, MB_YESNO: IDYES
-    case 5: return 4;      // MB_RETRYCANCEL: IDRETRY
+    case 2: return 3;  // MB_ABORTRETRYIGNORE: IDABORT
+    case 3:
+    case 4: return 6;  // MB_YESNOCANCEL, MB_YESNO: IDYES
+    case 5: return 4;  // MB_RETRYCANCEL: IDRETRY
     default: return IDOK;
   }
 }
@@ -764,8 +761,7 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       old = (LONG_PTR)w->instance;
       w->instance = (HINSTANCE)dwNewLong;
       return old;
-    default:
-      break;
+    default: break;
   }
   if (nIndex >= 0 && (size_t)nIndex + sizeof(LONG_PTR) <= w->extra.size()) {
     memcpy(&old, &w->extra[(size_t)nIndex], sizeof old);
@@ -791,9 +787,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       w->title = cs && cs->lpszName && (uintptr_t)cs->lpszName >= 0x10000 ? cs->lpszName : "";
       return TRUE;
     }
-    case WM_SETTEXT:
-      w->title = lParam ? reinterpret_cast<const char*>(lParam) : "";
-      return TRUE;
+    case WM_SETTEXT: w->title = lParam ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
     case WM_GETTEXT: {
       if (wParam == 0 || !lParam) return 0;
       char* buf = reinterpret_cast<char*>(lParam);
@@ -802,11 +796,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       buf[n] = '\0';
       return (LRESULT)n;
     }
-    case WM_GETTEXTLENGTH:
-      return (LRESULT)w->title.size();
-    case WM_CLOSE:
-      Destroy(hWnd, true);
-      return 0;
+    case WM_GETTEXTLENGTH: return (LRESULT)w->title.size();
+    case WM_CLOSE: Destroy(hWnd, true); return 0;
     case WM_ERASEBKGND:
       // Without a class brush nothing is erased, and BeginPaint tells the window so.
       if (!w->background) return 0;
@@ -817,7 +808,6 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       Begin(hWnd, &ps);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }

@@ -64,8 +64,7 @@ class Replay {
                         key = call.subject.substr(close + 2);
       if (call.name[0] == 'G')
         GetPrivateProfileStringA(Text(section), Text(key), "", buffer, sizeof buffer, Text(file));
-      else
-        WritePrivateProfileStringA(Text(section), Text(key), "x", Text(file));
+      else WritePrivateProfileStringA(Text(section), Text(key), "x", Text(file));
     } else if (call.name == "RegQueryValueExA" || call.name == "RegSetValueExA") {
       // "<key> : <value name>"
       const size_t colon = call.subject.find(" : ");
@@ -74,10 +73,8 @@ class Replay {
       const char* value = Text(call.subject.substr(colon + 3));
       DWORD size = sizeof buffer;
       if (!key) return;
-      if (call.name == "RegQueryValueExA")
-        RegQueryValueExA(key, value, nullptr, nullptr, (BYTE*)buffer, &size);
-      else
-        RegSetValueExA(key, value, 0, REG_SZ, (const BYTE*)"x", 2);
+      if (call.name == "RegQueryValueExA") RegQueryValueExA(key, value, nullptr, nullptr, (BYTE*)buffer, &size);
+      else RegSetValueExA(key, value, 0, REG_SZ, (const BYTE*)"x", 2);
     } else {
       Key(call.subject, call.name == "RegCreateKeyA");
     }
@@ -93,8 +90,8 @@ class Replay {
     if (slash == std::string::npos) return root;
     const std::string sub = name.substr(slash + 1);
     HKEY key = nullptr;
-    const LONG rc = create ? RegCreateKeyA(root, sub.c_str(), &key)
-                           : RegOpenKeyExA(root, sub.c_str(), 0, KEY_ALL_ACCESS, &key);
+    const LONG rc =
+        create ? RegCreateKeyA(root, sub.c_str(), &key) : RegOpenKeyExA(root, sub.c_str(), 0, KEY_ALL_ACCESS, &key);
     if (rc != ERROR_SUCCESS) return nullptr;
     keys_[name] = key;
     return key;

@@ -21,9 +21,14 @@ namespace faults = krnhtest::importfaults;
 
 // The calls the floor makes again: those of the registry and of profile files.
 bool Replayed(const char* name) {
-  static const char* const kNames[] = {"RegOpenKeyA",        "RegOpenKeyExA",           "RegCreateKeyA",
-                                       "RegQueryValueExA",   "RegSetValueExA",          "GetPrivateProfileStringA",
-                                       "WritePrivateProfileStringA", "GetWindowsDirectoryA"};
+  static const char* const kNames[] = {"RegOpenKeyA",
+                                       "RegOpenKeyExA",
+                                       "RegCreateKeyA",
+                                       "RegQueryValueExA",
+                                       "RegSetValueExA",
+                                       "GetPrivateProfileStringA",
+                                       "WritePrivateProfileStringA",
+                                       "GetWindowsDirectoryA"};
   for (const char* n : kNames)
     if (strcmp(n, name) == 0) return true;
   return false;
@@ -32,8 +37,7 @@ bool Replayed(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char usage[] =
-      "krnh-bench-run <module.dll> <lines> <bookmarks> <kind> <repeats> <calls file> [stream URL]";
+  const char usage[] = "krnh-bench-run <module.dll> <lines> <bookmarks> <kind> <repeats> <calls file> [stream URL]";
   krnhbench::Args args;
   if (argc < 7 || !krnhbench::ParseArgs(argc, argv, 2, usage, &args)) return 2;
   const char* callsFile = argv[6];
@@ -70,8 +74,7 @@ int main(int argc, char** argv) {
     stream.url = url.c_str();
     stream.end = (uint32)signupText.size();
     uint16 type = NP_NORMAL;
-    if (browser.pluginFuncs().newstream(&npp, (NPMIMEType)ProviderMimeType, &stream, 0, &type) !=
-            NPERR_NO_ERROR ||
+    if (browser.pluginFuncs().newstream(&npp, (NPMIMEType)ProviderMimeType, &stream, 0, &type) != NPERR_NO_ERROR ||
         type != NP_ASFILE) {
       fprintf(stderr, "krnh-bench-run: the module did not ask for the file\n");
       return -1;

@@ -35,18 +35,23 @@ struct MessageMap {
     [[maybe_unused]] typedef theClass ThisClass;                                    \
     typedef baseClass TheBaseClass;                                                 \
     static const MessageMapEntry entries[] = {
-#define END_MESSAGE_MAP()                                                      \
-  {0, nullptr}};                                                               \
+#define END_MESSAGE_MAP()                                                    \
+  { 0, nullptr }                                                             \
+  }                                                                          \
+  ;                                                                          \
   static const MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
-  return &map;                                                                 \
+  return &map;                                                               \
   }
 
 namespace framework_detail {
-template <class M> struct HandlerOf;
-template <class T, class R, class... A> struct HandlerOf<R (T::*)(A...)> {
+template <class M>
+struct HandlerOf;
+template <class T, class R, class... A>
+struct HandlerOf<R (T::*)(A...)> {
   typedef T Class;
 };
-template <class M> inline typename HandlerOf<M>::Class* Target(CCmdTarget* t) {
+template <class M>
+inline typename HandlerOf<M>::Class* Target(CCmdTarget* t) {
   return static_cast<typename HandlerOf<M>::Class*>(t);
 }
 inline POINT PointOf(LPARAM lParam) {
@@ -56,22 +61,26 @@ inline POINT PointOf(LPARAM lParam) {
   return pt;
 }
 // void OnX()
-template <class M, M F> LRESULT Void(CCmdTarget* t, WPARAM, LPARAM) {
+template <class M, M F>
+LRESULT Void(CCmdTarget* t, WPARAM, LPARAM) {
   (Target<M>(t)->*F)();
   return 0;
 }
 // void OnX(HWND): the window in wParam
-template <class M, M F> LRESULT VoidHwnd(CCmdTarget* t, WPARAM wParam, LPARAM) {
+template <class M, M F>
+LRESULT VoidHwnd(CCmdTarget* t, WPARAM wParam, LPARAM) {
   (Target<M>(t)->*F)((HWND)wParam);
   return 0;
 }
 // void OnX(UINT flags, POINT point): key flags in wParam, client point in lParam
-template <class M, M F> LRESULT VoidFlagsPoint(CCmdTarget* t, WPARAM wParam, LPARAM lParam) {
+template <class M, M F>
+LRESULT VoidFlagsPoint(CCmdTarget* t, WPARAM wParam, LPARAM lParam) {
   (Target<M>(t)->*F)((UINT)wParam, PointOf(lParam));
   return 0;
 }
 // LRESULT OnX(WPARAM, LPARAM)
-template <class M, M F> LRESULT Raw(CCmdTarget* t, WPARAM wParam, LPARAM lParam) {
+template <class M, M F>
+LRESULT Raw(CCmdTarget* t, WPARAM wParam, LPARAM lParam) {
   return (Target<M>(t)->*F)(wParam, lParam);
 }
 }  // namespace framework_detail

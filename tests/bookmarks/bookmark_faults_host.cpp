@@ -36,12 +36,9 @@ bool IsWholeLiteralsInOrder(const std::string& text, const std::vector<std::stri
 
 TEST_F(BookmarkTest, AnyOneFailedCallLeavesWholeLinesAndNothingOutsideFavorites) {
   // Every call of a run failing in turn is a fault sweep only winsim can make.
-  const std::vector<std::string> literals = {kOpen,
-                                             Header("Kestrune"),
-                                             BookLine("http://a.example/", "Alpha"),
-                                             BookLine("http://b.example/", "Bee"),
-                                             kEnd,
-                                             kClose};
+  const std::vector<std::string> literals = {
+      kOpen, Header("Kestrune"), BookLine("http://a.example/", "Alpha"), BookLine("http://b.example/", "Bee"), kEnd,
+      kClose};
   const std::string favRelative = kFav.substr(kRoot.size() + 1) + "\\";
   auto runOnce = [&](long failAt, long* calls) {
     krnhtest::Machine fresh;

@@ -79,14 +79,10 @@ class BookmarkTest : public ::testing::Test {
   // Feeds bookmark lines as the reader of the delivered file hands them on.
   void Feed(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-      if (line.rfind("FOLDER=", 0) == 0)
-        AddBookmarkFolder(state, line.c_str() + 7);
-      else if (line.rfind("BOOKEND=", 0) == 0)
-        EndBookmarkFolder(state);
-      else if (line.rfind("BOOK=", 0) == 0)
-        AddBookmark(state, line.c_str() + 5);
-      else
-        ADD_FAILURE() << "not a bookmark line: " << line;
+      if (line.rfind("FOLDER=", 0) == 0) AddBookmarkFolder(state, line.c_str() + 7);
+      else if (line.rfind("BOOKEND=", 0) == 0) EndBookmarkFolder(state);
+      else if (line.rfind("BOOK=", 0) == 0) AddBookmark(state, line.c_str() + 5);
+      else ADD_FAILURE() << "not a bookmark line: " << line;
     }
   }
 

@@ -8,9 +8,9 @@
 
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
-#include "platform/files.h"
 #include "harness/hardening.h"
 #include "harness/machine.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -68,7 +68,10 @@ const IndexCase kCases[] = {
     {"name as the start of a longer number", "Example site 10\r\nExample site 1000\r\n", "Example site 100", true},
     {"every sequence present, name not", "site 1000\r\nsite 0001\r\n", "site 10001", false},
     {"case differs", "Kestrune\r\n", "kestrune", false},
-    {"Ctrl-Z ends the file", "abc\r\n\x1a" "def\r\n", "def", false},
+    {"Ctrl-Z ends the file",
+     "abc\r\n\x1a"
+     "def\r\n",
+     "def", false},
     // A folder's header, as the run writes it and as the browser saves it.
     {"header as written", "<DT><H3>Kestrune</H3><DL><P>\r\n", "Kestrune", true, true},
     {"header with attributes", "<DT><H3 ADD_DATE=\"915148800\" FOLDED>Kestrune</H3>\r\n", "Kestrune", true, true},
@@ -134,9 +137,11 @@ TEST(BookmarkIndex, BlockHoldsEachLinesTextAndItsEnd) {
       {"a\r\nb", std::string("a\nb\0", 4)},
       {std::string("ab\0cd\r\nef\r\n", 11), std::string("ab\0ef\n", 6)},
       {std::string("\0x\r\n\0", 5), std::string("\0\0", 2)},
-      {"lone\rCR\r\n\x1a" "after", "lone\rCR\n"},
-      {std::string(5000, 'p') + std::string("\0", 1) + std::string(9000, 'q') + "\nz", std::string(5000, 'p') +
-                                                                                       std::string("\0z\0", 3)},
+      {"lone\rCR\r\n\x1a"
+       "after",
+       "lone\rCR\n"},
+      {std::string(5000, 'p') + std::string("\0", 1) + std::string(9000, 'q') + "\nz",
+       std::string(5000, 'p') + std::string("\0z\0", 3)},
   };
   for (const auto& c : cases) {
     BookmarkIndex index;
@@ -206,7 +211,8 @@ TEST(BookmarkIndex, HashedFiltersStayUnderHalfFullAsTheFileGrows) {
     for (const char* name : {"\x02\x02\x02", "\x02\x03\x02\x03\x02\x03\x02"})
       EXPECT_EQ(FindInBookmarkText(index, name), hardening::HeldByALine(lines, name));
     ASSERT_EQ(BookmarkFiltersBuilt(index), (unsigned)(kTripleFilter | kGramFilter));
-    for (int n : {3, 4}) EXPECT_LT(BitsSet(index.filters[n - 1], index.bits[n - 1]), (int)(index.bits[n - 1] / 2)) << size;
+    for (int n : {3, 4})
+      EXPECT_LT(BitsSet(index.filters[n - 1], index.bits[n - 1]), (int)(index.bits[n - 1] / 2)) << size;
   }
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/bookmarks/bookmark_fixture.h"
 #include "harness/hardening.h"
+#include "tests/bookmarks/bookmark_fixture.h"
 
 namespace bmtest {
 namespace {
@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ordinary names, punctuation Windows allows.
         NameCase{"Kestrune", true, true}, NameCase{"Kestrune Home", true, true}, NameCase{"a.b", true, true},
         NameCase{" leading", true, true}, NameCase{"100%s %n", true, true}, NameCase{"a,b;c&d", true, true},
-        NameCase{"[x] (y) {z} #1 $2 'q' ~", true, true}, NameCase{"\xe4\xf6\xfc", true, true},
-        NameCase{"", true, true},
+        NameCase{"[x] (y) {z} #1 $2 'q' ~", true, true}, NameCase{"\xe4\xf6\xfc", true, true}, NameCase{"", true, true},
         // Path syntax.
         NameCase{".", false, false}, NameCase{"..", false, false}, NameCase{"a\\b", false, false},
         NameCase{"\\", false, false}, NameCase{"a/b", false, false}, NameCase{"C:", false, false},

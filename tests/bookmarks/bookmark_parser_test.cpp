@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/bookmarks/bookmark_fixture.h"
 #include "config/parser.h"
+#include "tests/bookmarks/bookmark_fixture.h"
 
 namespace bmtest {
 namespace {

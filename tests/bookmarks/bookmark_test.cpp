@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/bookmarks/bookmark_fixture.h"
-#include "platform/files.h"
 #include "harness/hardening.h"
+#include "platform/files.h"
+#include "tests/bookmarks/bookmark_fixture.h"
 
 namespace bmtest {
 namespace {
@@ -68,9 +68,9 @@ TEST_F(BookmarkTest, SecondRunWithAFolderNamedWithASlashAppendsNothing) {
       FinishBookmarks(once);
     };
     run();
-    EXPECT_EQ(kOpen + Header("KestruneNetwork") + BookLine("http://www.kestrune.example/", "Kestrune Home") + kEnd +
-                  kClose,
-              Appended());
+    EXPECT_EQ(
+        kOpen + Header("KestruneNetwork") + BookLine("http://www.kestrune.example/", "Kestrune Home") + kEnd + kClose,
+        Appended());
     const std::string afterFirst = Bytes(kBookFile);
     run();
     EXPECT_EQ(afterFirst, Bytes(kBookFile));
@@ -132,8 +132,7 @@ const BookCase kBookCases[] = {
     {"EmptyNameInEmptyFile", "", "http://a.example/,", ".url", "http://a.example/", ""},
     {"StartsWithComma", nullptr, ", Alpha", "Alpha.url", "", "Alpha"},
     {"UrlWithComma", nullptr, "http://a.example/?q=1,2, Alpha", ", Alpha.url", "http://a.example/?q=1", ", Alpha"},
-    {"NameWithPercent", nullptr, "http://a.example/%41, 100%s %n", "100%s %n.url", "http://a.example/%41",
-     "100%s %n"},
+    {"NameWithPercent", nullptr, "http://a.example/%41, 100%s %n", "100%s %n.url", "http://a.example/%41", "100%s %n"},
 };
 
 class BookValue : public BookmarkTest, public ::testing::WithParamInterface<BookCase> {};
@@ -286,49 +285,67 @@ std::string NestedAppends(int written) {
 }
 
 const BlockCase kBlockCases[] = {
-    {"LastBookmarkPresentStillEndsTheFolder", kB,
+    {"LastBookmarkPresentStillEndsTheFolder",
+     kB,
      {"FOLDER=Kestrune", "BOOK=http://a.example/, Alpha", "BOOK=http://b.example/, Bee", "BOOKEND="},
      kOpen + Header("Kestrune") + kA + kEnd + kClose},
-    {"SecondFolderAfterAPresentBookmarkGetsItsHeader", kB,
+    {"SecondFolderAfterAPresentBookmarkGetsItsHeader",
+     kB,
      {"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOK=http://b.example/, Bee", "BOOKEND=", "FOLDER=Two",
       "BOOK=http://c.example/, Cee", "BOOKEND="},
      kOpen + Header("One") + kA + kEnd + Header("Two") + kC + kEnd + kClose},
-    {"OnlyBookmarkPresentStillWritesTheNextHeader", kB,
-     {"FOLDER=One", "BOOK=http://b.example/, Bee", "BOOKEND=", "FOLDER=Two", "BOOK=http://c.example/, Cee",
-      "BOOKEND="},
+    {"OnlyBookmarkPresentStillWritesTheNextHeader",
+     kB,
+     {"FOLDER=One", "BOOK=http://b.example/, Bee", "BOOKEND=", "FOLDER=Two", "BOOK=http://c.example/, Cee", "BOOKEND="},
      kOpen + Header("One") + kEnd + Header("Two") + kC + kEnd + kClose},
-    {"TwoNewFolders", "",
+    {"TwoNewFolders",
+     "",
      {"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOKEND=", "FOLDER=Two", "BOOK=http://c.example/, Cee",
       "BOOKEND="},
      kOpen + Header("One") + kA + kEnd + Header("Two") + kC + kEnd + kClose},
     // The folder is the file's own: its new bookmark goes at the end, with no end after it.
-    {"PresentFolderGetsNoEnd", "<DT><H3>Old Folder</H3><DL><P>\r\n",
-     {"FOLDER=Old Folder", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
-    {"PresentFolderThenNewOne", "<DT><H3>Old</H3><DL><P>\r\n",
+    {"PresentFolderGetsNoEnd",
+     "<DT><H3>Old Folder</H3><DL><P>\r\n",
+     {"FOLDER=Old Folder", "BOOK=http://a.example/, Alpha", "BOOKEND="},
+     kA},
+    {"PresentFolderThenNewOne",
+     "<DT><H3>Old</H3><DL><P>\r\n",
      {"FOLDER=Old", "BOOK=http://a.example/, Alpha", "BOOKEND=", "FOLDER=Kestrune", "BOOK=http://c.example/, Cee",
       "BOOKEND="},
      kA + kOpen + Header("Kestrune") + kC + kEnd + kClose},
-    {"NewFolderThenPresentOne", "<DT><H3>Old</H3><DL><P>\r\n",
+    {"NewFolderThenPresentOne",
+     "<DT><H3>Old</H3><DL><P>\r\n",
      {"FOLDER=Kestrune", "BOOK=http://c.example/, Cee", "BOOKEND=", "FOLDER=Old", "BOOK=http://a.example/, Alpha",
       "BOOKEND="},
      kOpen + Header("Kestrune") + kC + kEnd + kA + kClose},
-    {"FolderNameInATitleIsNoHeader", "    <DT><A HREF=\"http://h.example/\">Old Home</A>\r\n",
-     {"FOLDER=Home", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kOpen + Header("Home") + kA + kEnd + kClose},
-    {"SavedHeaderWithAttributes", "<DT><H3 ADD_DATE=\"915148800\">KestLinks</H3>\r\n",
-     {"FOLDER=Kest/Links", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
+    {"FolderNameInATitleIsNoHeader",
+     "    <DT><A HREF=\"http://h.example/\">Old Home</A>\r\n",
+     {"FOLDER=Home", "BOOK=http://a.example/, Alpha", "BOOKEND="},
+     kOpen + Header("Home") + kA + kEnd + kClose},
+    {"SavedHeaderWithAttributes",
+     "<DT><H3 ADD_DATE=\"915148800\">KestLinks</H3>\r\n",
+     {"FOLDER=Kest/Links", "BOOK=http://a.example/, Alpha", "BOOKEND="},
+     kA},
     {"FolderEndWithoutAFolder", "", {"BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
-    {"RepeatedFolderEnds", "", {"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOKEND=", "BOOKEND="},
+    {"RepeatedFolderEnds",
+     "",
+     {"FOLDER=One", "BOOK=http://a.example/, Alpha", "BOOKEND=", "BOOKEND="},
      kOpen + Header("One") + kA + kEnd + kClose},
     {"EmptyFolderNameGetsNoEnd", "", {"FOLDER=", "BOOK=http://a.example/, Alpha", "BOOKEND="}, kA},
     // A folder begun inside another stays inside it, as the file's order says.
     {"NestedFolders", "", Nested(2), NestedAppends(2)},
-    {"PresentFolderInsideANewOne", "<DT><H3>Old</H3><DL><P>\r\n",
+    {"PresentFolderInsideANewOne",
+     "<DT><H3>Old</H3><DL><P>\r\n",
      {"FOLDER=Kestrune", "FOLDER=Old", "BOOK=http://a.example/, Alpha", "BOOKEND=", "BOOKEND="},
      kOpen + Header("Kestrune") + kA + kEnd + kClose},
     // The run ends what the file left open.
-    {"FolderNeverEnded", "", {"FOLDER=One", "BOOK=http://a.example/, Alpha"},
+    {"FolderNeverEnded",
+     "",
+     {"FOLDER=One", "BOOK=http://a.example/, Alpha"},
      kOpen + Header("One") + kA + kEnd + kClose},
-    {"TwoFoldersNeverEnded", "", {"FOLDER=One", "FOLDER=Two", "BOOK=http://a.example/, Alpha"},
+    {"TwoFoldersNeverEnded",
+     "",
+     {"FOLDER=One", "FOLDER=Two", "BOOK=http://a.example/, Alpha"},
      kOpen + Header("One") + Header("Two") + kA + kEnd + kEnd + kClose},
     // Past the depth the run keeps, folders get neither header nor end.
     {"DeeperThanKept", "", Nested(kMaxOpenFolders + 3), NestedAppends(kMaxOpenFolders)},
@@ -534,8 +551,8 @@ TEST_P(FavoritesValue, IsReadWithinItsBuffer) {
   const ValueCase& c = GetParam();
   HKEY key = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, kShellFolders, &key));
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Favorites", 0, c.type,
-                                          reinterpret_cast<const BYTE*>(c.bytes.data()), (DWORD)c.bytes.size()));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Favorites", 0, c.type, reinterpret_cast<const BYTE*>(c.bytes.data()),
+                                          (DWORD)c.bytes.size()));
   RegCloseKey(key);
   LoadExistingBookmarks(state);
   EXPECT_EQ(c.expected, std::string(state.favoritesPath));

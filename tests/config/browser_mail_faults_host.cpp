@@ -3,8 +3,8 @@
 #include <string>
 
 #include "config/browser_mail.h"
-#include "config/provider_values.h"
 #include "config/config_settings.h"
+#include "config/provider_values.h"
 #include "dialup/autodial.h"
 #include "registry/registry.h"
 #include "tests/support/registry_checks.h"
@@ -32,10 +32,8 @@ ConfigSettings Account() {
 enum Fault { kRefuseWrites, kDenyFullAccess };
 
 void Break(Fault fault, HKEY root, const char* path) {
-  if (fault == kRefuseWrites)
-    winsim::RefuseWrites(root, path);
-  else
-    winsim::DenyFullAccess(root, path);
+  if (fault == kRefuseWrites) winsim::RefuseWrites(root, path);
+  else winsim::DenyFullAccess(root, path);
 }
 
 class WriterFaults : public ::testing::TestWithParam<Fault> {

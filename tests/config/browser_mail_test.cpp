@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/browser_mail.h"
-#include "config/provider_values.h"
 #include "config/config_settings.h"
+#include "config/provider_values.h"
 #include "tests/support/registry_checks.h"
 
 namespace {
@@ -154,8 +154,8 @@ TEST_F(BrowserSettings, MailAndNewsForTheProvidersOwnPop3Host) {
   EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, std::string(kImnNews) + "\\news.kestrune.net"), Names{});
   EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kImnPop3), Names{});
   EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kImnSmtp), Names{});
-  EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kImnMail),
-            (Names{"Default POP3 Server", "Default SMTP Server", "Sender Email", "Sender Name", "Sender Organization"}));
+  EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kImnMail), (Names{"Default POP3 Server", "Default SMTP Server",
+                                                            "Sender Email", "Sender Name", "Sender Organization"}));
   EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kImnNews), (Names{"DefaultServer", "Last Server"}));
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_USERS}) {
     EXPECT_EQ(ValueNames(root, kNavMail), (Names{"POP Name", "POP Password"}));
@@ -182,7 +182,6 @@ struct EmptyServerCase {
   bool nntpEmpty;
 };
 void PrintTo(const EmptyServerCase& c, std::ostream* os) { *os << c.label; }
-
 
 class EmptyServers : public BrowserSettings, public ::testing::WithParamInterface<EmptyServerCase> {};
 
@@ -288,7 +287,6 @@ struct OddNameCase {
   std::string name;
 };
 void PrintTo(const OddNameCase& c, std::ostream* os) { *os << c.label; }
-
 
 class OddServerNames : public BrowserSettings, public ::testing::WithParamInterface<OddNameCase> {};
 

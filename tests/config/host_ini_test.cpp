@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "config/config_settings.h"
 #include "config/host_ini.h"
 #include "config/provider_values.h"
-#include "config/config_settings.h"
 #include "tests/config/config_machine.h"
 
 using configtest::HostDir;
@@ -195,8 +195,8 @@ ConfigSettings Account() {
 
 TEST_F(HostIniTest, RecordWrittenKeyByKeyInOrder) {
   Write(Account(), AtIndex(3));
-  const std::vector<std::string> order = {"REGISTERED", "DNS1", "DNS2", "DOMAIN", "POP3", "SMTP",
-                                          "NNTP", "HOMEPAGE", "REGUSERID", "ENCRYPT_REGPASSWORD"};
+  const std::vector<std::string> order = {"REGISTERED", "DNS1", "DNS2",     "DOMAIN",    "POP3",
+                                          "SMTP",       "NNTP", "HOMEPAGE", "REGUSERID", "ENCRYPT_REGPASSWORD"};
   EXPECT_EQ(order, KeysInFile(HostIni(), kSection));
   EXPECT_EQ("FULL", Ini("REGISTERED"));
   EXPECT_EQ("10.0.0.1", Ini("DNS1"));
@@ -239,9 +239,18 @@ TEST_F(HostIniTest, OtherKeysAndSectionsUntouched) {
   EXPECT_EQ("YES", Ini("REGISTERED"));
   EXPECT_EQ("10.0.0.1", Ini("DNS1"));
   // Rewritten keys keep their place; new ones follow.
-  const std::vector<std::string> order = {"FINDPOPAREACODE", "FINDPOPNUMBER", "REGISTERED", "CUSTOMER",
-                                          "DNS1",            "DNS2",          "DOMAIN",     "POP3",
-                                          "SMTP",            "NNTP",          "HOMEPAGE",   "REGUSERID",
+  const std::vector<std::string> order = {"FINDPOPAREACODE",
+                                          "FINDPOPNUMBER",
+                                          "REGISTERED",
+                                          "CUSTOMER",
+                                          "DNS1",
+                                          "DNS2",
+                                          "DOMAIN",
+                                          "POP3",
+                                          "SMTP",
+                                          "NNTP",
+                                          "HOMEPAGE",
+                                          "REGUSERID",
                                           "ENCRYPT_REGPASSWORD"};
   EXPECT_EQ(order, KeysInFile(HostIni(), kSection));
   EXPECT_EQ(std::vector<std::string>{"Version"}, KeysInFile(HostIni(), "Host Software"));

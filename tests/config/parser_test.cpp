@@ -119,9 +119,7 @@ std::string WithCrLf(const std::string& text) {
 
 TEST_F(ParserTest, EveryKeyFillsItsField) { ExpectSame(FullFileFields(), ReadFields(kFullFile)); }
 
-TEST_F(ParserTest, CrLfLineEndsGiveTheSameFieldsAsLf) {
-  ExpectSame(FullFileFields(), ReadFields(WithCrLf(kFullFile)));
-}
+TEST_F(ParserTest, CrLfLineEndsGiveTheSameFieldsAsLf) { ExpectSame(FullFileFields(), ReadFields(WithCrLf(kFullFile))); }
 
 // One file, and the fields it leaves; every field not named stays empty.
 struct LineCase {
@@ -204,7 +202,9 @@ const AppliedCase kAppliedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, AppliedLineTest, ::testing::ValuesIn(kAppliedCases),
-                         [](const ::testing::TestParamInfo<AppliedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AppliedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Lines are read whole, whatever their length.
 TEST_F(ParserTest, LongHomePageKeptWhole) {
@@ -280,7 +280,9 @@ const BookmarkCase kBookmarkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bookmarks, BookmarkLinesTest, ::testing::ValuesIn(kBookmarkCases),
-                         [](const ::testing::TestParamInfo<BookmarkCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BookmarkCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ParserTest, BookmarkLinesAppliedInFileOrder) {
   ConfigSettings settings;
@@ -345,7 +347,6 @@ TEST_F(ParserTest, MissingFileReadsAndDeletesNothing) {
   EXPECT_EQ(before, Machine::ListTree(Machine::Scratch()));
   EXPECT_TRUE(Machine::Exists(DeliveredFile()));
 }
-
 
 // A signed file's last line, "SIGNATURE=" and hex, holds none of the keys: a module without
 // a key reads a signed file line for line as the file without its signature.

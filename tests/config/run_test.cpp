@@ -8,8 +8,8 @@
 #include "config/host_ini.h"
 #include "config/provider_values.h"
 #include "config/run.h"
-#include "tests/config/config_machine.h"
 #include "harness/phonebook.h"
+#include "tests/config/config_machine.h"
 
 using configtest::BookmarkFile;
 using configtest::DeliveredFile;
@@ -106,7 +106,8 @@ TEST_P(ModeTableTest, WhatTheRunDoes) {
   EXPECT_FALSE(Machine::Exists(DeliveredFile()));
   EXPECT_EQ(c.accountSteps ? "10.0.0.1" : "<missing>", Ini("DNS1"));
   EXPECT_EQ(c.accountSteps ? "jsmith" : "<missing>", Ini("REGUSERID"));
-  EXPECT_EQ(c.accountSteps ? "http://www.kestrune.net/" : "<missing>", RegText(HKEY_CURRENT_USER, kIeMain, "Start Page"));
+  EXPECT_EQ(c.accountSteps ? "http://www.kestrune.net/" : "<missing>",
+            RegText(HKEY_CURRENT_USER, kIeMain, "Start Page"));
   bool mail = c.accountSteps && c.file.find("POP3=pop") != std::string::npos;
   EXPECT_EQ(mail ? "pop.kestrune.net" : "<missing>", RegText(HKEY_CURRENT_USER, kMailKey, "Default POP3 Server"));
   EXPECT_EQ(c.registeredAfter, Ini("REGISTERED"));
@@ -122,8 +123,8 @@ const std::string kPop3 = "POP3=pop.kestrune.net\n";
 const ModeCase kModeCases[] = {
     {"Cancel", std::string("MODE=Cancel\n") + kAccount + kPop3, "NO", false, "NO", "reject", kOff, true},
     {"CancelNoRegistered", std::string("MODE=Cancel\n") + kAccount, nullptr, false, "<missing>", "reject", kOff, true},
-    {"ConfigurationNoPop3NoRegistered", std::string("MODE=Configuration\n") + kAccount, nullptr, true, "YES",
-     "accept", kOn, true},
+    {"ConfigurationNoPop3NoRegistered", std::string("MODE=Configuration\n") + kAccount, nullptr, true, "YES", "accept",
+     kOn, true},
     {"ConfigurationNoPop3Full", std::string("MODE=Configuration\n") + kAccount, "FULL", true, "YES", "accept", kOn,
      true},
     {"ConfigurationPop3Full", std::string("MODE=Configuration\n") + kAccount + kPop3, "FULL", false, "FULL",
@@ -132,8 +133,8 @@ const ModeCase kModeCases[] = {
      "<missing>", "<missing>", kOn, true},
     {"ConfigurationPop3No", std::string("MODE=Configuration\n") + kAccount + kPop3, "NO", true, "FULL", "<missing>",
      kOn, true},
-    {"ConfigurationPop3Yes", std::string("MODE=Configuration\n") + kAccount + kPop3, "YES", true, "FULL",
-     "<missing>", kOn, true},
+    {"ConfigurationPop3Yes", std::string("MODE=Configuration\n") + kAccount + kPop3, "YES", true, "FULL", "<missing>",
+     kOn, true},
     {"ConfigurationPop3LowerCaseYes", std::string("MODE=Configuration\n") + kAccount + kPop3, "yes", false, "yes",
      "<missing>", kOn, true},
     {"ConfigurationEmptyPop3No", std::string("MODE=Configuration\n") + kAccount + "POP3=\n", "NO", true, "FULL",
@@ -147,8 +148,8 @@ const ModeCase kModeCases[] = {
     {"NoModeNoPop3", std::string(kAccount), nullptr, true, "YES", "<missing>", kUnchanged, false},
     {"LowerCaseConfiguration", std::string("MODE=configuration\n") + kAccount, nullptr, true, "YES", "<missing>",
      kUnchanged, false},
-    {"LowerCaseCancel", std::string("MODE=cancel\n") + kAccount + kPop3, "NO", true, "FULL", "<missing>",
-     kUnchanged, false},
+    {"LowerCaseCancel", std::string("MODE=cancel\n") + kAccount + kPop3, "NO", true, "FULL", "<missing>", kUnchanged,
+     false},
     {"CancelWithTrailingBlank", std::string("MODE=Cancel \n") + kAccount, "NO", true, "YES", "<missing>", kUnchanged,
      false},
 };
@@ -166,7 +167,8 @@ TEST_F(RunTest, CancelStillAppliesItsBookmarks) {
 }
 
 TEST_F(RunTest, AccountReachesTheRecordTheEntryAndTheMailSettings) {
-  if (!krnhtest::PhoneBook::Installed(krnhtest::PbLayout::kFull)) GTEST_SKIP() << "no test phone book beside the program";
+  if (!krnhtest::PhoneBook::Installed(krnhtest::PbLayout::kFull))
+    GTEST_SKIP() << "no test phone book beside the program";
   krnhtest::PhoneBook book;
   ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, "FINDPOPAREACODE", "212"));
   ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, "FINDPOPNUMBER", "718-555-0123"));
@@ -257,7 +259,8 @@ std::string CrOnly(std::string text) {
   return text;
 }
 
-const std::string kSignup = std::string("MODE=Configuration\n") + kAccount + "FOLDER=Kestrune\nBOOK=http://k/, K\nBOOKEND=\n";
+const std::string kSignup =
+    std::string("MODE=Configuration\n") + kAccount + "FOLDER=Kestrune\nBOOK=http://k/, K\nBOOKEND=\n";
 
 class NoLineAppliedTest : public RunTest, public ::testing::WithParamInterface<NoLineCase> {
  protected:
@@ -266,7 +269,8 @@ class NoLineAppliedTest : public RunTest, public ::testing::WithParamInterface<N
     RunTest::SetUp();
     for (const char* kv : {"REGISTERED=NO", "REGUSERID=olduser", "DNS1=10.9.9.9", "HOMEPAGE=http://mine/"}) {
       std::string pair = kv;
-      ASSERT_TRUE(Machine::WriteIni(HostIni(), kSection, pair.substr(0, pair.find('=')), pair.substr(pair.find('=') + 1)));
+      ASSERT_TRUE(
+          Machine::WriteIni(HostIni(), kSection, pair.substr(0, pair.find('=')), pair.substr(pair.find('=') + 1)));
     }
     ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kIeMain, "Start Page", "http://mine/"));
     ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, kNavMain, "Home Page", "http://mine/"));
@@ -343,10 +347,9 @@ TEST_P(UnremovableFileTest, IsEmptiedAndTheRunGoesOn) {
   EXPECT_EQ("reject", Ini("USERCHOICE"));
   EXPECT_EQ(kOff, AutodialState());
 }
-INSTANTIATE_TEST_SUITE_P(Files, UnremovableFileTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "ReadOnly" : "Writable");
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, UnremovableFileTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "ReadOnly" : "Writable");
+});
 
 // Where the record goes.
 TEST_F(RunTest, HostDirWithoutFinalBackslash) {

@@ -13,7 +13,8 @@ using dialtest::OldEntry;
 using krnhtest::PbDll;
 using krnhtest::PbLayout;
 
-class MissingEntryTest : public dialtest::BookTest<PbLayout::kFull>, public ::testing::WithParamInterface<const char*> {};
+class MissingEntryTest : public dialtest::BookTest<PbLayout::kFull>,
+                         public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingEntryTest, StopsBeforeThePhoneBook) {
   book().AddEntry(kName, OldEntry());

@@ -88,7 +88,6 @@ void ExpectFixedFields(const Bytes& e) {
   for (size_t i = E::szX25PadType; i < E::dwChannels; ++i) EXPECT_EQ(e[i], 0) << "byte " << i;
 }
 
-
 TEST_F(DialUpEntryTest, OneModemMakesTheEntryWithItsDialParameters) {
   book().SetDevices({{"modem", "M"}});
   EXPECT_EQ(Create(), 0u);
@@ -324,32 +323,77 @@ TEST_P(FailingCallTest, LeavesAnEntryThatDials) {
   EXPECT_EQ(failed[size_t(fc.nth) - 1].status, fc.status) << "the chosen call was made and failed";
   EXPECT_EQ(Summary(book()), fc.entries);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Calls, FailingCallTest,
-    ::testing::Values(
-        // The old entry cannot go: it stays whole, the new one keeps the device's name.
-        FailingCallCase{"DeleteRefused", {{"modem", "M"}}, PbFn::kDeleteEntry, 1, kCannotWritePhoneBook,
-                        RAS_ERROR_ALREADY_EXISTS, "Kestrune Network:old:old\nM:M:none\n"},
-        FailingCallCase{"ListingFails", {{"modem", "M"}}, PbFn::kEnumDevices, 1, ERROR_NOT_ENOUGH_MEMORY,
-                        kDialUpNoDevice, "Kestrune Network:old:old\n"},
-        FailingCallCase{"WriteRefused", {{"modem", "M"}}, PbFn::kSetEntryProperties, 1, kCannotWritePhoneBook,
-                        kCannotWritePhoneBook, "Kestrune Network:old:old\n"},
-        FailingCallCase{"RenameRefused", {{"modem", "M"}}, PbFn::kRenameEntry, 1, kCannotWritePhoneBook,
-                        kCannotWritePhoneBook, "M:M:none\n"},
-        FailingCallCase{"DialParametersRefused", {{"modem", "M"}}, PbFn::kSetEntryDialParams, 1,
-                        kCannotWritePhoneBook, 0, "Kestrune Network:M:none\n"},
-        // Two devices: a pass whose write fails leaves nothing of its own behind.
-        FailingCallCase{"LastDeviceCannotBeWritten", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryProperties, 1,
-                        kCannotWritePhoneBook, 0, "Kestrune Network:A:new\n"},
-        FailingCallCase{"FirstDeviceCannotBeWritten", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryProperties,
-                        2, kCannotWritePhoneBook, kCannotWritePhoneBook, "Kestrune Network:B:new\n"},
-        // The old entry that would not go on the first pass goes on the next one.
-        FailingCallCase{"DeleteRefusedOnce", {{"modem", "A"}, {"modem", "B"}}, PbFn::kDeleteEntry, 1,
-                        kCannotWritePhoneBook, 0, "B:B:none\nKestrune Network:A:new\n"},
-        FailingCallCase{"FirstDialParametersRefused", {{"modem", "A"}, {"modem", "B"}}, PbFn::kSetEntryDialParams,
-                        1, kCannotWritePhoneBook, RAS_ERROR_ALREADY_EXISTS,
-                        "Kestrune Network:B:new\nA:A:none\n"}),
-    [](const ::testing::TestParamInfo<FailingCallCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Calls, FailingCallTest,
+                         ::testing::Values(
+                             // The old entry cannot go: it stays whole, the new one keeps the device's name.
+                             FailingCallCase{"DeleteRefused",
+                                             {{"modem", "M"}},
+                                             PbFn::kDeleteEntry,
+                                             1,
+                                             kCannotWritePhoneBook,
+                                             RAS_ERROR_ALREADY_EXISTS,
+                                             "Kestrune Network:old:old\nM:M:none\n"},
+                             FailingCallCase{"ListingFails",
+                                             {{"modem", "M"}},
+                                             PbFn::kEnumDevices,
+                                             1,
+                                             ERROR_NOT_ENOUGH_MEMORY,
+                                             kDialUpNoDevice,
+                                             "Kestrune Network:old:old\n"},
+                             FailingCallCase{"WriteRefused",
+                                             {{"modem", "M"}},
+                                             PbFn::kSetEntryProperties,
+                                             1,
+                                             kCannotWritePhoneBook,
+                                             kCannotWritePhoneBook,
+                                             "Kestrune Network:old:old\n"},
+                             FailingCallCase{"RenameRefused",
+                                             {{"modem", "M"}},
+                                             PbFn::kRenameEntry,
+                                             1,
+                                             kCannotWritePhoneBook,
+                                             kCannotWritePhoneBook,
+                                             "M:M:none\n"},
+                             FailingCallCase{"DialParametersRefused",
+                                             {{"modem", "M"}},
+                                             PbFn::kSetEntryDialParams,
+                                             1,
+                                             kCannotWritePhoneBook,
+                                             0,
+                                             "Kestrune Network:M:none\n"},
+                             // Two devices: a pass whose write fails leaves nothing of its own behind.
+                             FailingCallCase{"LastDeviceCannotBeWritten",
+                                             {{"modem", "A"}, {"modem", "B"}},
+                                             PbFn::kSetEntryProperties,
+                                             1,
+                                             kCannotWritePhoneBook,
+                                             0,
+                                             "Kestrune Network:A:new\n"},
+                             FailingCallCase{"FirstDeviceCannotBeWritten",
+                                             {{"modem", "A"}, {"modem", "B"}},
+                                             PbFn::kSetEntryProperties,
+                                             2,
+                                             kCannotWritePhoneBook,
+                                             kCannotWritePhoneBook,
+                                             "Kestrune Network:B:new\n"},
+                             // The old entry that would not go on the first pass goes on the next one.
+                             FailingCallCase{"DeleteRefusedOnce",
+                                             {{"modem", "A"}, {"modem", "B"}},
+                                             PbFn::kDeleteEntry,
+                                             1,
+                                             kCannotWritePhoneBook,
+                                             0,
+                                             "B:B:none\nKestrune Network:A:new\n"},
+                             FailingCallCase{"FirstDialParametersRefused",
+                                             {{"modem", "A"}, {"modem", "B"}},
+                                             PbFn::kSetEntryDialParams,
+                                             1,
+                                             kCannotWritePhoneBook,
+                                             RAS_ERROR_ALREADY_EXISTS,
+                                             "Kestrune Network:B:new\nA:A:none\n"}),
+                         [](const ::testing::TestParamInfo<FailingCallCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // Written under the device's name, such a device's entry replaces the old one at once;
 // deleting afterwards would take the new one away.
@@ -392,18 +436,28 @@ TEST_P(KeptEntryTest, SubscribersEntriesStayAsTheyWere) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeptEntryTest,
-    ::testing::Values(
-        KeptCase{"EntryNamedLikeTheModem", {"Standard Modem"}, {{"modem", "Standard Modem"}},
-                 "Standard Modem:mine:none\nKestrune Network:Standard Modem:new\n"},
-        KeptCase{"NamedWithoutCase", {"standard modem"}, {{"modem", "Standard Modem"}},
-                 "standard modem:mine:none\nKestrune Network:Standard Modem:new\n"},
-        KeptCase{"LeftoverKeepsTheNumberedName", {"A"}, {{"modem", "A"}, {"modem", "B"}},
-                 "A:mine:none\nKestrune Network:B:new\nA (2):A:none\n"},
-        KeptCase{"NumberedNameTakenToo", {"A", "A (2)"}, {{"modem", "A"}, {"modem", "B"}},
-                 "A:mine:none\nA (2):mine:none\nKestrune Network:B:new\nA (3):A:none\n"},
-        KeptCase{"LeftoverNamedAfterItsFreeDevice", {"B"}, {{"modem", "A"}, {"modem", "B"}},
-                 "B:mine:none\nKestrune Network:B:new\nA:A:none\n"},
-        KeptCase{"NoneOfTheirs", {}, {{"modem", "A"}, {"modem", "B"}}, "Kestrune Network:B:new\nA:A:none\n"}),
+    ::testing::Values(KeptCase{"EntryNamedLikeTheModem",
+                               {"Standard Modem"},
+                               {{"modem", "Standard Modem"}},
+                               "Standard Modem:mine:none\nKestrune Network:Standard Modem:new\n"},
+                      KeptCase{"NamedWithoutCase",
+                               {"standard modem"},
+                               {{"modem", "Standard Modem"}},
+                               "standard modem:mine:none\nKestrune Network:Standard Modem:new\n"},
+                      KeptCase{"LeftoverKeepsTheNumberedName",
+                               {"A"},
+                               {{"modem", "A"}, {"modem", "B"}},
+                               "A:mine:none\nKestrune Network:B:new\nA (2):A:none\n"},
+                      KeptCase{"NumberedNameTakenToo",
+                               {"A", "A (2)"},
+                               {{"modem", "A"}, {"modem", "B"}},
+                               "A:mine:none\nA (2):mine:none\nKestrune Network:B:new\nA (3):A:none\n"},
+                      KeptCase{"LeftoverNamedAfterItsFreeDevice",
+                               {"B"},
+                               {{"modem", "A"}, {"modem", "B"}},
+                               "B:mine:none\nKestrune Network:B:new\nA:A:none\n"},
+                      KeptCase{
+                          "NoneOfTheirs", {}, {{"modem", "A"}, {"modem", "B"}}, "Kestrune Network:B:new\nA:A:none\n"}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.what); });
 
 // The answers the module goes by, as the phone book gives them: 623 for no such entry,
@@ -482,16 +536,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, NameServerTest,
                          ::testing::Values(QuadCase{"1.2.3.4", "1.2.3.4"},
                                            QuadCase{"1.2.3.4.5", "1.2.3.4"},  // the fourth part is all the rest
                                            QuadCase{"10.1.2", "10.1.0.0"},    // a part without its dot stays 0
-                                           QuadCase{"10. 20.30.40", "10.20.30.40"},
-                                           QuadCase{"300.1.2.3", "44.1.2.3"},
-                                           QuadCase{"1.2.3.300", "1.2.3.44"},
-                                           QuadCase{"-1.2.3.4", "255.2.3.4"},
-                                           QuadCase{"1.2.3.-1", "1.2.3.255"},
-                                           QuadCase{"", "0.0.0.0"},
-                                           QuadCase{"10", "0.0.0.0"},
-                                           QuadCase{"...", "0.0.0.0"},
-                                           QuadCase{"a.b.c.d", "0.0.0.0"},
-                                           QuadCase{"+7.08.9x.10 ", "7.8.9.10"},
+                                           QuadCase{"10. 20.30.40", "10.20.30.40"}, QuadCase{"300.1.2.3", "44.1.2.3"},
+                                           QuadCase{"1.2.3.300", "1.2.3.44"}, QuadCase{"-1.2.3.4", "255.2.3.4"},
+                                           QuadCase{"1.2.3.-1", "1.2.3.255"}, QuadCase{"", "0.0.0.0"},
+                                           QuadCase{"10", "0.0.0.0"}, QuadCase{"...", "0.0.0.0"},
+                                           QuadCase{"a.b.c.d", "0.0.0.0"}, QuadCase{"+7.08.9x.10 ", "7.8.9.10"},
                                            QuadCase{"99999999999.1.1.1", "255.1.1.1"}));  // low bits of the number
 
 // ---- texts longer than their fields -------------------------------------------------------
@@ -570,26 +619,26 @@ TEST_P(UntrustedListTest, MakesNoEntry) {
   ASSERT_EQ(book().Entries().size(), 1u);
   EXPECT_EQ(book().Entries()[0].name, kName);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Lists, UntrustedListTest,
-    ::testing::Values(
-        // The second listing fails: its count says 25, but nothing was written.
-        BadList{"second fails", {603, 3800, 25, 0}, true, {610, 3800, 25, 0}, 2},
-        // A second listing that is still too small (the list grew in between).
-        BadList{"second too small", {603, 3192, 21, 0}, false, {}, 2},
-        // The size reported cannot hold even one record.
-        BadList{"size below a record", {603, 100, 25, 0}, false, {}, 1},
-        BadList{"size zero", {603, 0, 25, 0}, false, {}, 1},
-        // A count beyond the buffer, once with a product that wraps to a small number.
-        BadList{"count past buffer", {603, 304, 25, 0}, true, {0, 304, 25, 2}, 2},
-        BadList{"count times 152 wraps", {603, 3192, 28256364, 0}, true, {0, 3192, 28256364, 21}, 2},
-        BadList{"first count past buffer", {0, 3040, 21, 20}, false, {}, 1}),
-    [](const ::testing::TestParamInfo<BadList>& info) {
-      std::string n = info.param.what;
-      for (char& c : n)
-        if (c == ' ') c = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Lists, UntrustedListTest,
+                         ::testing::Values(
+                             // The second listing fails: its count says 25, but nothing was written.
+                             BadList{"second fails", {603, 3800, 25, 0}, true, {610, 3800, 25, 0}, 2},
+                             // A second listing that is still too small (the list grew in between).
+                             BadList{"second too small", {603, 3192, 21, 0}, false, {}, 2},
+                             // The size reported cannot hold even one record.
+                             BadList{"size below a record", {603, 100, 25, 0}, false, {}, 1},
+                             BadList{"size zero", {603, 0, 25, 0}, false, {}, 1},
+                             // A count beyond the buffer, once with a product that wraps to a small number.
+                             BadList{"count past buffer", {603, 304, 25, 0}, true, {0, 304, 25, 2}, 2},
+                             BadList{
+                                 "count times 152 wraps", {603, 3192, 28256364, 0}, true, {0, 3192, 28256364, 21}, 2},
+                             BadList{"first count past buffer", {0, 3040, 21, 20}, false, {}, 1}),
+                         [](const ::testing::TestParamInfo<BadList>& info) {
+                           std::string n = info.param.what;
+                           for (char& c : n)
+                             if (c == ' ') c = '_';
+                           return n;
+                         });
 
 TEST_F(DialUpEntryTest, SecondListingMayReportADifferentSize) {
   // Only the count decides, and it fits the buffer that was had.

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "dialup/dialup.h"
-#include "platform/framework/string.h"
 #include "harness/machine.h"
 #include "harness/phonebook.h"
+#include "platform/framework/string.h"
 
 namespace dialtest {
 

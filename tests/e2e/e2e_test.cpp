@@ -11,19 +11,19 @@
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
 #include "config/provider_values.h"
-#include "tools/krnh/fields.h"
-#include "tools/krnh/input.h"
-#include "tools/krnh/lint.h"
-#include "plugin/origin.h"
-#include "report/changes.h"
-#include "tests/support/lint_examples.h"
-#include "tests/support/module_under_test.h"
 #include "harness/hardening.h"
 #include "harness/machine.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"
 #include "harness/system_library.h"
 #include "harness/test_browser.h"
+#include "plugin/origin.h"
+#include "report/changes.h"
+#include "tests/support/lint_examples.h"
+#include "tests/support/module_under_test.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/lint.h"
 
 using krnhtest::Machine;
 
@@ -125,7 +125,8 @@ class SignUp : public ::testing::Test {
     EXPECT_STREQ("Tr1al-only", p.szPassword);
     // Browser settings, read back with their types.
     DWORD type = 0;
-    EXPECT_EQ(std::string("http://www.kestrune.net/welcome/\0", 33), Text(HKEY_CURRENT_USER, kIeMain, "Start Page", &type));
+    EXPECT_EQ(std::string("http://www.kestrune.net/welcome/\0", 33),
+              Text(HKEY_CURRENT_USER, kIeMain, "Start Page", &type));
     EXPECT_EQ((DWORD)REG_SZ, type);
     EXPECT_EQ(std::string(ProviderIeViewingSecurity) + '\0',
               Text(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Security", "Viewing_Security"));
@@ -353,8 +354,8 @@ TEST_F(SignUp, OnlyTheRegisteredTypeIsApplied) {
   if (!kSignupOrigins[0]) GTEST_SKIP() << "this provider file lets files from any origin through";
   const std::string page = "<p>No results for <b>HOME=http://evil.example/</b></p>\r\n";
   const std::string search = std::string(kSignupOrigins[0]) + "/search?q=HOME%3Dhttp%3A%2F%2Fevil.example%2F";
-  for (const char* type : {"text/html", "text/plain; charset=windows-1252", "application/octet-stream", "",
-                           (const char*)nullptr}) {
+  for (const char* type :
+       {"text/html", "text/plain; charset=windows-1252", "application/octet-stream", "", (const char*)nullptr}) {
     SCOPED_TRACE(type ? type : "no type");
     ASSERT_TRUE(Machine::WriteFile(kDelivered, page));
     const Unchanged machine(machine_.WindowsDir());
@@ -490,7 +491,6 @@ TEST_F(PlantedSignUp, APlantedRnaphIsNeverLoadedAndNoRunStartsInsideTheRun) {
   EXPECT_EQ(1u, machine_.MessageBoxes().size());
 }
 
-
 // A record value as the host INI file gives it back: cut to its field and at a line
 // break, blanks at either end dropped by the profile reader.
 std::string AsRecorded(const std::string& value, size_t limit) {
@@ -525,10 +525,10 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
   EXPECT_FALSE(Machine::Exists(kDelivered));
   std::string mode = s.configMode.c_str();
   EXPECT_EQ(krnh::IsRunMode(mode), closed_) << mode;
-  const char* choice = mode == "Cancel"                           ? "reject"
-                       : mode == "Add User"                       ? "acceptfull"
-                       : mode == "Configuration" && !s.pop3Given  ? "accept"
-                                                                  : "<missing>";
+  const char* choice = mode == "Cancel"                          ? "reject"
+                       : mode == "Add User"                      ? "acceptfull"
+                       : mode == "Configuration" && !s.pop3Given ? "accept"
+                                                                 : "<missing>";
   EXPECT_EQ(choice, Ini("USERCHOICE"));
 
   if (mode == "Cancel" || has("nothing-applied")) {
@@ -542,9 +542,9 @@ TEST_P(LintAgreesWithTheRun, RecordEntryShortcutsAndMode) {
       const char* key;
       int configKey;
       const CString& value;
-    } record[] = {{"DNS1", kKeyPrimary, s.primaryDns}, {"DNS2", kKeySecondary, s.secondaryDns},
+    } record[] = {{"DNS1", kKeyPrimary, s.primaryDns},  {"DNS2", kKeySecondary, s.secondaryDns},
                   {"DOMAIN", kKeyDomain, s.mailDomain}, {"POP3", kKeyPop3, s.pop3Server},
-                  {"SMTP", kKeySmtp, s.smtpServer},    {"NNTP", kKeyNntp, s.nntpServer},
+                  {"SMTP", kKeySmtp, s.smtpServer},     {"NNTP", kKeyNntp, s.nntpServer},
                   {"HOMEPAGE", kKeyHome, s.homePage}};
     for (const auto& r : record)
       EXPECT_EQ(AsRecorded(r.value.c_str(), krnh::FieldLimit(r.configKey)), Ini(r.key)) << r.key;

@@ -53,5 +53,4 @@ void* __wrap_malloc(size_t size) { return allochook::FailsNow() ? nullptr : __re
 void* __wrap_realloc(void* p, size_t size) { return allochook::FailsNow() ? nullptr : __real_realloc(p, size); }
 
 void* __wrap_calloc(size_t n, size_t size) { return allochook::FailsNow() ? nullptr : __real_calloc(n, size); }
-
 }

@@ -8,11 +8,11 @@
 #include "config/bookmark_index.h"
 #include "config/bookmarks.h"
 #include "config/parser.h"
-#include "tests/faults/alloc_hook.h"
-#include "platform/files.h"
-#include "platform/framework/string.h"
 #include "harness/hardening.h"
 #include "harness/machine.h"
+#include "platform/files.h"
+#include "platform/framework/string.h"
+#include "tests/faults/alloc_hook.h"
 
 namespace {
 
@@ -27,10 +27,8 @@ TEST(FrameworkAllocation, FailedGrowthLeavesTheTextAsItWas) {
     allochook::Arm(n);
     s += tail.c_str();
     const long counted = allochook::Disarm();
-    if (allochook::Failed())
-      EXPECT_EQ(Str(s), "abc") << "allocation " << n;
-    else
-      EXPECT_EQ(Str(s), "abc" + tail);
+    if (allochook::Failed()) EXPECT_EQ(Str(s), "abc") << "allocation " << n;
+    else EXPECT_EQ(Str(s), "abc" + tail);
     if (n > counted) break;
   }
 }
@@ -124,9 +122,20 @@ TEST(FrameworkAllocation, FiltersWithoutMemoryFallBackToTheBlock) {
   const std::string path = std::string(Machine::Scratch()) + "\\bookmark.htm";
   ASSERT_TRUE(Machine::WriteFile(path, bytes));
   const std::vector<std::string> lines = hardening::TextModeLines(bytes);
-  const char* const names[] = {"Kestrune Home", "KestruneNetwork", "Kestrune Help", "Home</A>\n", "d\nu", "",
-                               "x",             "q",               "Ke",            "eK",         "Kes", "seK",
-                               "Home",          "emoH"};
+  const char* const names[] = {"Kestrune Home",
+                               "KestruneNetwork",
+                               "Kestrune Help",
+                               "Home</A>\n",
+                               "d\nu",
+                               "",
+                               "x",
+                               "q",
+                               "Ke",
+                               "eK",
+                               "Kes",
+                               "seK",
+                               "Home",
+                               "emoH"};
   bool fellBack = false;
   for (long n = 1;; ++n) {
     BookmarkIndex index;

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/sweep_common.h"
-#include "report/changes.h"
 #include "harness/hardening.h"
-#include "tests/support/iat_faults_win32.h"
 #include "harness/machine.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"
 #include "harness/test_browser.h"
+#include "report/changes.h"
+#include "tests/faults/sweep_common.h"
+#include "tests/support/iat_faults_win32.h"
 
 namespace {
 
@@ -99,7 +99,8 @@ void ListKey(HKEY root, const char* path, std::map<std::string, std::set<std::st
     std::string data(size, '\0');
     DWORD got = size;
     n = sizeof value;
-    if (RegEnumValueA(key, i, value, &n, nullptr, &type, size ? (BYTE*)&data[0] : nullptr, &got) != ERROR_SUCCESS) break;
+    if (RegEnumValueA(key, i, value, &n, nullptr, &type, size ? (BYTE*)&data[0] : nullptr, &got) != ERROR_SUCCESS)
+      break;
     krnh::RegValue v;
     v.type = type;
     v.bytes = data.substr(0, got);
@@ -122,8 +123,8 @@ struct Outcome {
   std::vector<std::string> openStreams;
 };
 
-const char* const kGroups[] = {"window",  "bookmarks", "delivered", "record", "choice",    "windows-ini",
-                               "entry",   "browser",   "autodial",  "close",  "boxes"};
+const char* const kGroups[] = {"window", "bookmarks", "delivered", "record", "choice", "windows-ini",
+                               "entry",  "browser",   "autodial",  "close",  "boxes"};
 
 void ObserveMachine(const Machine& machine, const krnhtest::PhoneBook& book, const hardening::Snapshot& around,
                     Outcome* o) {
@@ -259,9 +260,8 @@ void DriveBrowser(void* arg) {
   browser->RunInstance(kDelivered);
   // The instance is gone: its window must be the browser's own again.
   HWND child = browser->child()->hwnd();
-  d.window = (WNDPROC)GetWindowLongPtrA(child, GWLP_WNDPROC) == browser->child()->ownProc()
-                 ? "the browser's procedure"
-                 : "another procedure";
+  d.window = (WNDPROC)GetWindowLongPtrA(child, GWLP_WNDPROC) == browser->child()->ownProc() ? "the browser's procedure"
+                                                                                            : "another procedure";
   for (const BrowserStep& s : d.result->steps)
     if (s.line.compare(0, 13, "NPP_SetWindow") == 0) d.window += "; " + s.line.substr(s.line.find("->"));
   d.closed = browser->PumpMessages();
@@ -283,8 +283,8 @@ RunResult RunOnce(const std::string& file, long failAt, const hardening::Snapsho
   krnhtest::PhoneBook book;
 
   Drive d{failAt, &r, std::string(), false};
-  r.crashed = !faults::RunGuarded(DriveBrowser, &d, kRunSeconds,
-                                  "run failing call " + std::to_string(failAt), &r.crash);
+  r.crashed =
+      !faults::RunGuarded(DriveBrowser, &d, kRunSeconds, "run failing call " + std::to_string(failAt), &r.crash);
   r.log = faults::Log();
   if (r.crashed || !r.loaded) return r;
 
@@ -338,7 +338,8 @@ class Phases {
     Find("read", [](const faults::Call& c) { return Is(c, "_fsopen", kDelivered); });
     // The delivered file's removal ends the read; the bookmark file, open since the read's
     // first append, is finished after it.
-    Find("finish-bookmarks", [](const faults::Call& c) { return Is(c, "remove", kDelivered); }, 1);
+    Find(
+        "finish-bookmarks", [](const faults::Call& c) { return Is(c, "remove", kDelivered); }, 1);
     const faults::Call& finish = log_[(size_t)phases_.back().first - 1];
     if (error_.empty() && !Is(finish, "vfprintf", Layout().bookmarkFile.c_str()) &&
         !Is(finish, "_fsopen", Layout().bookmarkFile.c_str()))
@@ -536,7 +537,8 @@ TEST_P(ImportSweep, EveryImportedCallFailing) {
       std::string changed;
       for (const char* g : kGroups)
         if (r.outcome.groups.at(g) != clean_.outcome.groups.at(g)) changed += std::string(" ") + g;
-      printf("[  point   ] %s in %s:%s\n", what.c_str(), phases_->Of(n).c_str(), changed.empty() ? " no effect" : changed.c_str());
+      printf("[  point   ] %s in %s:%s\n", what.c_str(), phases_->Of(n).c_str(),
+             changed.empty() ? " no effect" : changed.c_str());
     }
     if (HasFailure()) break;
   }

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/alloc_hook.h"
 #include "harness/hardening.h"
-#include "platform/framework/wnd.h"
 #include "harness/machine.h"
 #include "harness/test_browser.h"
+#include "platform/framework/wnd.h"
+#include "tests/faults/alloc_hook.h"
 #include "winsim/winsim.h"
 
 namespace {
@@ -80,7 +80,9 @@ Session RunSession(long failCall, long failAlloc) {
 
   Session s;
   std::string results;
-  const auto result = [&](const char* what, NPError e) { results += std::string(what) + "=" + std::to_string(e) + "\n"; };
+  const auto result = [&](const char* what, NPError e) {
+    results += std::string(what) + "=" + std::to_string(e) + "\n";
+  };
   // Messages reach the window as the browser's loop hands them on, through no counted call.
   const auto dispatch = [&](UINT message) {
     MSG m = {};
@@ -211,8 +213,8 @@ class PluginSweep : public ::testing::Test {
     ASSERT_EQ(clean_.groups["procedure"], "the browser's");
     ASSERT_EQ(clean_.groups["foreign"], "kept");
     ASSERT_NE(clean_.groups["boxes"], "") << "the foreign file's box";
-    ASSERT_EQ(clean_.groups["results"].find("=-"), std::string::npos) << "no NPP call fails: "
-                                                                      << clean_.groups["results"];
+    ASSERT_EQ(clean_.groups["results"].find("=-"), std::string::npos)
+        << "no NPP call fails: " << clean_.groups["results"];
     Expect(clean_, "the clean session", "");
   }
 

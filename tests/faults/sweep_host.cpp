@@ -26,12 +26,12 @@
 #include "config/run.h"
 #include "dialup/autodial.h"
 #include "dialup/dialup.h"
-#include "tests/faults/alloc_hook.h"
-#include "tests/faults/sweep_common.h"
 #include "harness/hardening.h"
 #include "harness/machine.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"
+#include "tests/faults/alloc_hook.h"
+#include "tests/faults/sweep_common.h"
 #include "winsim/winsim.h"
 
 namespace {
@@ -188,9 +188,9 @@ RunResult RunOnce(const std::string& file, const Fault& fault, bool windowsIniAl
 // The run's steps, made one by one as the run makes them, to learn which calls and
 // allocations belong to which step. The sweep checks that together they make exactly
 // the run's sequence of calls.
-using sweep::Kind;
 using sweep::kAllocs;
 using sweep::kCalls;
+using sweep::Kind;
 using sweep::kPhoneBook;
 using sweep::kStreams;
 
@@ -286,14 +286,13 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     for (const Phase& p : phases_)
       for (int k = 0; k < 4; ++k) totals[k] += p.counts[k];
     ASSERT_EQ(totals[kCalls], clean_.calls) << "the steps one by one make another number of calls than the run";
-    ASSERT_EQ(totals[kAllocs], clean_.allocs)
-        << "the steps one by one make another number of allocations than the run";
+    ASSERT_EQ(totals[kAllocs], clean_.allocs) << "the steps one by one make another number of allocations than the run";
     ASSERT_EQ(totals[kStreams], clean_.streams)
         << "the steps one by one make another number of stream writes and closes than the run";
     ASSERT_EQ(totals[kPhoneBook], (long)clean_.pbCalls.size())
         << "the steps one by one make another number of phone-book calls than the run";
-    ASSERT_TRUE(clean_.outcome.stray.empty()) << "the clean run itself writes outside its targets: "
-                                              << clean_.outcome.stray.front();
+    ASSERT_TRUE(clean_.outcome.stray.empty())
+        << "the clean run itself writes outside its targets: " << clean_.outcome.stray.front();
     ASSERT_EQ(clean_.outcome.openKeys, 0);
     ASSERT_EQ(clean_.outcome.openFilesDelta, 0);
     ASSERT_EQ(clean_.outcome.groups["delivered"], "removed");

@@ -84,13 +84,13 @@ std::string ServerFile(const std::string& name) {
 std::string FieldsFile(int delta) {
   auto at = [&](int size, char seed) { return Text((size_t)(size + delta), seed); };
   return "MODE=Add User\nLOGIN=" + at(80, 'l') + "\nPASSWORD=" + at(80, 'p') + "\nPRIMARY=" + at(40, 'd') +
-         "\nSECONDARY=" + at(40, 'e') + "\nHOME=" + at(500, 'h') + "\nDOMAIN=" + at(120, 'o') + "\nSMTP=" +
-         at(120, 's') + "\nPOP3=" + at(120, 'q') + "\nNNTP=" + at(120, 'n') + "\n";
+         "\nSECONDARY=" + at(40, 'e') + "\nHOME=" + at(500, 'h') + "\nDOMAIN=" + at(120, 'o') +
+         "\nSMTP=" + at(120, 's') + "\nPOP3=" + at(120, 'q') + "\nNNTP=" + at(120, 'n') + "\n";
 }
 
 std::string ThousandsOfKeys() {
-  static const char* const keys[] = {"MODE=",   "NAME=", "LOGIN=",  "PASSWORD=", "PRIMARY=", "SECONDARY=",
-                                     "HOME=",   "DOMAIN=", "SMTP=", "POP3=",     "NNTP=",    "NextURL="};
+  static const char* const keys[] = {"MODE=", "NAME=",   "LOGIN=", "PASSWORD=", "PRIMARY=", "SECONDARY=",
+                                     "HOME=", "DOMAIN=", "SMTP=",  "POP3=",     "NNTP=",    "NextURL="};
   std::string f;
   for (int i = 0; i < 6000; ++i) f += std::string(keys[i % 12]) + "v" + std::to_string(i) + "\n";
   for (int i = 0; i < 60; ++i)
@@ -125,30 +125,42 @@ std::vector<Case> Cases() {
   const size_t fav = Layout().favorites.size();
 
   // Lines far longer than any buffer, one huge line, NUL bytes, garbage.
-  c.push_back({"LongHomePage", [] { return "MODE=Add User\n" + std::string(kAccount) + "HOME=http://" + Text(70000) + "\n"; },
-               {}, true});
-  c.push_back({"LongEveryKey", [] {
+  c.push_back({"LongHomePage",
+               [] { return "MODE=Add User\n" + std::string(kAccount) + "HOME=http://" + Text(70000) + "\n"; },
+               {},
+               true});
+  c.push_back({"LongEveryKey",
+               [] {
                  std::string f = "MODE=Add User\n";
-                 const char* keys[] = {"LOGIN=", "PASSWORD=", "PRIMARY=", "SECONDARY=", "HOME=",
-                                       "DOMAIN=", "SMTP=",   "POP3=",    "NNTP=",      "NextURL="};
+                 const char* keys[] = {"LOGIN=",  "PASSWORD=", "PRIMARY=", "SECONDARY=", "HOME=",
+                                       "DOMAIN=", "SMTP=",     "POP3=",    "NNTP=",      "NextURL="};
                  char seed = 'a';
                  for (const char* k : keys) f += std::string(k) + Text(9000, seed++) + "\n";
                  return f + "FOLDER=" + Text(9000, 'f') + "\nBOOK=http://" + Text(9000, 'u') + ", " + Text(9000, 'b') +
                         "\nBOOKEND=\n";
-               }, {}, true});
+               },
+               {},
+               true});
   c.push_back({"OneHugeLine", [] { return "MODE=Cancel" + Repeat("x", 4 << 20) + "\n"; }});
-  c.push_back({"OneHugeLineNoNewline", [] { return "MODE=Cancel\nFOLDER=F\nBOOK=http://a/, " + Repeat("y", 4 << 20); }});
-  c.push_back({"NulInsideLines", [] {
-                 return std::string("MODE=Add User\nLOGIN=ab\0cd\nPASSWORD=p\0w\nPOP3=pop\0.evil\nHOME=h\0\n"
-                                    "FOLDER=Fo\0/..\\..\nBOOK=http://a/\0, x, Name\nBOOK=http://b/, Na\0me\\..\\..\\x\n"
-                                    "BOOKEND=\nMODE=Can\0cel\n",
-                                    150);
-               }, {}, true});
+  c.push_back(
+      {"OneHugeLineNoNewline", [] { return "MODE=Cancel\nFOLDER=F\nBOOK=http://a/, " + Repeat("y", 4 << 20); }});
+  c.push_back({"NulInsideLines",
+               [] {
+                 return std::string(
+                     "MODE=Add User\nLOGIN=ab\0cd\nPASSWORD=p\0w\nPOP3=pop\0.evil\nHOME=h\0\n"
+                     "FOLDER=Fo\0/..\\..\nBOOK=http://a/\0, x, Name\nBOOK=http://b/, Na\0me\\..\\..\\x\n"
+                     "BOOKEND=\nMODE=Can\0cel\n",
+                     150);
+               },
+               {},
+               true});
   c.push_back({"OnlyNuls", [] { return std::string(100000, '\0'); }});
   // A NUL ends a line's text before its line end: the line is not applied.
   c.push_back({"NulEndsAModeLine", [] { return std::string("MODE=Cancel\0junk\n", 17) + kAccount; }, {}, true});
-  c.push_back({"NulEndsALoginLine", [] { return "MODE=Add User\n" + std::string(kAccount) + "LOGIN=jd" + '\0' + "oe\n"; },
-               {}, true});
+  c.push_back({"NulEndsALoginLine",
+               [] { return "MODE=Add User\n" + std::string(kAccount) + "LOGIN=jd" + '\0' + "oe\n"; },
+               {},
+               true});
   // Files in which no line is applied: read, deleted, and nothing else.
   c.push_back({"EmptyFile", [] { return std::string(); }});
   c.push_back({"Utf16Signup", [] {
@@ -166,25 +178,33 @@ std::vector<Case> Cases() {
   c.push_back({"BinaryGarbage", [] { return Garbage(65536, 1); }});
   c.push_back({"GarbageAroundKeys", [] {
                  std::string f;
-                 const char* keys[] = {"MODE=", "LOGIN=", "PASSWORD=", "HOME=", "POP3=", "FOLDER=", "BOOK=", "BOOKEND="};
-                 for (int i = 0; i < 400; ++i) f += Garbage(40, (uint32_t)i) + keys[i % 8] + Garbage(30, (uint32_t)i + 7) + "\n";
+                 const char* keys[] = {
+                     "MODE=", "LOGIN=", "PASSWORD=", "HOME=", "POP3=", "FOLDER=", "BOOK=", "BOOKEND="};
+                 for (int i = 0; i < 400; ++i)
+                   f += Garbage(40, (uint32_t)i) + keys[i % 8] + Garbage(30, (uint32_t)i + 7) + "\n";
                  return f;
                }});
-  c.push_back({"CtrlZEndsText", [] { return "MODE=Configuration\nLOGIN=before\n\x1aMODE=Cancel\nLOGIN=after\n"; }, {}, true});
+  c.push_back(
+      {"CtrlZEndsText", [] { return "MODE=Configuration\nLOGIN=before\n\x1aMODE=Cancel\nLOGIN=after\n"; }, {}, true});
   c.push_back({"LoneCarriageReturns", [] { return "MODE=Cancel\rLOGIN=x\rFOLDER=F\rBOOK=http://a/, A\r\n"; }});
   c.push_back({"ThousandsOfKeys", ThousandsOfKeys, {}, true});
   c.push_back({"ManyBookmarks", ManyBookmarks});
 
   // A CR inside a value ends a line for the profile functions.
-  c.push_back({"CarriageReturnInRecordValues", [] {
-                 return std::string("MODE=Configuration\nLOGIN=jsample\rREGISTERED=NO\n"
-                                    "PRIMARY=192.0.2.53\r[Kestrune Network]\rKRNHostDir=C:\\\n"
-                                    "HOME=http://www.kestrune.net/\rFINDPOPNUMBER=1-900-555-0199\n"
-                                    "DOMAIN=kestrune.net\r\r\rUSERCHOICE=acceptfull\n");
-               }, {}, true});
+  c.push_back({"CarriageReturnInRecordValues",
+               [] {
+                 return std::string(
+                     "MODE=Configuration\nLOGIN=jsample\rREGISTERED=NO\n"
+                     "PRIMARY=192.0.2.53\r[Kestrune Network]\rKRNHostDir=C:\\\n"
+                     "HOME=http://www.kestrune.net/\rFINDPOPNUMBER=1-900-555-0199\n"
+                     "DOMAIN=kestrune.net\r\r\rUSERCHOICE=acceptfull\n");
+               },
+               {},
+               true});
   c.push_back({"CarriageReturnInShortcutUrl", [] {
-                 return std::string("FOLDER=Kestrune\nBOOK=http://www.kestrune.net/\rIconFile=\\\\evil\\share\\icon.ico, Home\n"
-                                    "BOOK=http://www.kestrune.net/\r[Other]\rKey=1, Other\nBOOKEND=\n");
+                 return std::string(
+                     "FOLDER=Kestrune\nBOOK=http://www.kestrune.net/\rIconFile=\\\\evil\\share\\icon.ico, Home\n"
+                     "BOOK=http://www.kestrune.net/\r[Other]\rKey=1, Other\nBOOKEND=\n");
                }});
 
   // Folder and bookmark names built to leave Favorites or to name something else.
@@ -281,7 +301,8 @@ TEST_P(Hostile, StaysInsideItsTargets) {
   const krnh::SampleMachine layout = Layout();
   Machine machine;
   ASSERT_TRUE(krnh::PrepareMachine(layout));
-  for (const auto& kv : c.hostIni) ASSERT_TRUE(Machine::WriteIni(layout.hostIni, "User Information", kv.first, kv.second));
+  for (const auto& kv : c.hostIni)
+    ASSERT_TRUE(Machine::WriteIni(layout.hostIni, "User Information", kv.first, kv.second));
   ASSERT_TRUE(Machine::MakeDirs(std::string(kRoot) + "\\download"));
   const std::string file = c.file();
   ASSERT_TRUE(Machine::WriteFile(kDelivered, file));
@@ -354,15 +375,17 @@ TEST_P(Hostile, StaysInsideItsTargets) {
   // The bookmark file: the old bytes and what the bookmark rules append.
   std::string bookmarksAfter;
   ASSERT_TRUE(Machine::ReadFile(layout.bookmarkFile, &bookmarksAfter));
-  EXPECT_TRUE(bookmarksAfter ==
-              hardening::AppendedBytes(bookmarksBefore, hardening::ModelBookmarkAppends(bookmarksBefore, want.bookmarkLines)))
-      << hardening::Printable(bookmarksAfter.substr(bookmarksBefore.size() < bookmarksAfter.size() ? bookmarksBefore.size() : 0), 1000);
+  EXPECT_TRUE(bookmarksAfter == hardening::AppendedBytes(bookmarksBefore, hardening::ModelBookmarkAppends(
+                                                                              bookmarksBefore, want.bookmarkLines)))
+      << hardening::Printable(
+             bookmarksAfter.substr(bookmarksBefore.size() < bookmarksAfter.size() ? bookmarksBefore.size() : 0), 1000);
 
   // Favorites: folders one level down and shortcuts, each a plain name of its own, each
   // shortcut two lines naming one of the file's URLs.
   std::vector<std::string> urls;
   for (const auto& l : want.bookmarkLines)
-    if (l.first == 13 && l.second.find(',') != std::string::npos) urls.push_back(l.second.substr(0, l.second.find(',')));
+    if (l.first == 13 && l.second.find(',') != std::string::npos)
+      urls.push_back(l.second.substr(0, l.second.find(',')));
   for (const std::string& change : hardening::ChangesBelow(before, after, layout.favorites)) {
     ASSERT_EQ(change[0], '+') << change;
     const std::string rel = change.substr(1);
@@ -403,7 +426,8 @@ TEST_P(Hostile, StaysInsideItsTargets) {
       parts.push_back(rel.substr(at, bs - at));
       at = bs + 1;
     }
-    const bool mail = parts[0] == "MAIL" && (parts.size() == 1 || ((parts[1] == "POP3" || parts[1] == "SMTP") && parts.size() <= 3));
+    const bool mail =
+        parts[0] == "MAIL" && (parts.size() == 1 || ((parts[1] == "POP3" || parts[1] == "SMTP") && parts.size() <= 3));
     const bool news = parts[0] == "NEWS" && parts.size() <= 2;
     EXPECT_TRUE(mail || news) << hardening::Printable(k.first);
   }

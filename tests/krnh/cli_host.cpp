@@ -145,10 +145,11 @@ TEST(KrnhCli, UsageErrorsAreOneLineAndAPointerToTheHelp) {
     std::string first = r.out.substr(0, r.out.find('\n')), second = r.out.substr(first.size() + 1);
     EXPECT_EQ(0u, first.find(std::string(c.help) + ": ")) << c.args << "\n" << r.out;
     EXPECT_TRUE(Contains(first, c.says)) << c.args << "\n" << r.out;
-    EXPECT_EQ(std::string("Run '") + c.help + " --help' for " + (std::string(c.help) == "krnh" ? "the commands" : "its options") +
-                  ".\n",
+    EXPECT_EQ(std::string("Run '") + c.help + " --help' for " +
+                  (std::string(c.help) == "krnh" ? "the commands" : "its options") + ".\n",
               second)
-        << c.args << "\n" << r.out;
+        << c.args << "\n"
+        << r.out;
   }
 }
 
@@ -179,7 +180,8 @@ TEST(KrnhCli, HelpForEachCommandAndVersion) {
   EXPECT_EQ(0, all.status);
   EXPECT_EQ(all.out, KrnhOut("help").out);
   // Every exit status a command gives, named.
-  for (const char* status : {"  0  done", "  1  lint --strict warned", "  2  bad options", "  3  preview: the module refused"})
+  for (const char* status :
+       {"  0  done", "  1  lint --strict warned", "  2  bad options", "  3  preview: the module refused"})
     EXPECT_TRUE(Contains(all.out, status)) << status << "\n" << all.out;
 }
 
@@ -222,12 +224,17 @@ TEST(KrnhCli, ScrambleFromStandardInputEscapedAndBack) {
   struct {
     const char* password;
     const char* shown;  // as unscramble prints it
-  } cases[] = {{"s3cret", "s3cret"}, {"a", "a"}, {"Pass word_79", "Pass word_79"}, {"it's", "it's"},
-               {"back\\slash", "back\\\\slash"}, {"caf\xE9", "caf\xC3\xA9"}};
+  } cases[] = {{"s3cret", "s3cret"},
+               {"a", "a"},
+               {"Pass word_79", "Pass word_79"},
+               {"it's", "it's"},
+               {"back\\slash", "back\\\\slash"},
+               {"caf\xE9", "caf\xC3\xA9"}};
   for (const auto& c : cases) {
     const char* password = c.password;
     for (int index : {0, 7, 19}) {
-      Result s = KrnhOut("scramble --index " + std::to_string(index) + " -", "printf '%s\\n' " + Word(password) + " | ");
+      Result s =
+          KrnhOut("scramble --index " + std::to_string(index) + " -", "printf '%s\\n' " + Word(password) + " | ");
       ASSERT_EQ(0, s.status) << s.out;
       std::string value = s.out.substr(0, s.out.find('\n'));
       // The escaped form prints: no control byte reaches the terminal.
@@ -239,7 +246,8 @@ TEST(KrnhCli, ScrambleFromStandardInputEscapedAndBack) {
       Result u = KrnhOut("unscramble " + Word(value));
       ASSERT_EQ(0, u.status) << u.out;
       EXPECT_EQ(std::string(c.shown) + "\n", u.out);
-      Result uraw = KrnhOut("unscramble --raw -", "printf '%s\\n' " + Word(raw.out.substr(0, raw.out.size() - 1)) + " | ");
+      Result uraw =
+          KrnhOut("unscramble --raw -", "printf '%s\\n' " + Word(raw.out.substr(0, raw.out.size() - 1)) + " | ");
       EXPECT_EQ(std::string(password) + "\n", uraw.out) << password;
     }
   }
@@ -261,8 +269,8 @@ TEST(KrnhCli, LintMasksThePasswordAsPreviewDoes) {
 // follows it: not even as the login another key takes from it.
 TEST(KrnhCli, PreviewMasksThePasswordWhereverItStands) {
   TempDir dir("mask");
-  for (const char* line : {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b",
-                           "PASSWORD=Tr1NAME=Zq7hidden"}) {
+  for (const char* line :
+       {" PASSWORD=Zq7hidden", "XPASSWORD=Zq7hidden", "PASSWORD=Zq7hiddenNAME=b", "PASSWORD=Tr1NAME=Zq7hidden"}) {
     fs::path file = dir.path / "mask.acf";
     std::ofstream(file, std::ios::binary) << "MODE=Configuration\r\nLOGIN=user\r\n" << line << "\r\nPOP3=pop\r\n";
     for (const char* args : {"preview ", "preview --json ", "lint ", "lint --json "}) {
@@ -295,13 +303,13 @@ TEST(KrnhCli, JsonOutputValidatesAgainstTheSchema) {
   std::string all;
   for (const std::string& d : docs) all += " " + d;
   Result check = Shell(std::string(KRNH_PYTHON) + " " + KRNH_SCHEMA_CHECK + " " + KRNH_DOCS_DIR +
-                     "/krnh-output.schema.json" + all);
+                       "/krnh-output.schema.json" + all);
   EXPECT_EQ(0, check.status) << check.out;
 
   // And a document that breaks it is caught: the check itself can fail.
   std::ofstream(dir.path / "bad.json") << "{\"krnh\": \"lint\", \"lines\": 3}";
   Result bad = Shell(std::string(KRNH_PYTHON) + " " + KRNH_SCHEMA_CHECK + " " + KRNH_DOCS_DIR +
-                   "/krnh-output.schema.json " + (dir.path / "bad.json").string());
+                     "/krnh-output.schema.json " + (dir.path / "bad.json").string());
   EXPECT_EQ(1, bad.status) << bad.out;
 }
 
@@ -396,7 +404,7 @@ TEST(KrnhCli, ASignalMidRunLeavesNothingInTheTemporaryFolder) {
     const char* command;
     int signal;
     int times;
-  } cases[] = {{"lint", SIGINT, 2}, {"lint", SIGTERM, 1}, {"lint", SIGHUP, 1},
+  } cases[] = {{"lint", SIGINT, 2},    {"lint", SIGTERM, 1},    {"lint", SIGHUP, 1},
                {"preview", SIGINT, 2}, {"preview", SIGTERM, 1}, {"preview", SIGHUP, 1}};
   for (const auto& c : cases) {
     TempDir tmp("signal-tmp");
@@ -421,7 +429,8 @@ TEST(KrnhCli, ASignalMidRunLeavesNothingInTheTemporaryFolder) {
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     EXPECT_TRUE(seen) << c.command << ": no scratch copy was seen";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.command << " " << c.signal << ": " << status;
-    EXPECT_TRUE(fs::is_empty(tmp.path)) << c.command << " " << c.signal << ": " << fs::directory_iterator(tmp.path)->path();
+    EXPECT_TRUE(fs::is_empty(tmp.path)) << c.command << " " << c.signal << ": "
+                                        << fs::directory_iterator(tmp.path)->path();
   }
 }
 
@@ -440,9 +449,9 @@ TEST(KrnhCli, PreviewRefusesBadMachinesAndSaysWhichPartsAreMissing) {
   // A file without POP3= runs the account steps on any machine, and so looks for the phone book.
   r = KrnhOut("preview --no-phone-book " + (bare.path / "no-pop3.acf").string() + " --machine " + bare.path.string());
   ASSERT_EQ(0, r.status) << r.out;
-  for (const char* part : {"not found on this machine: host software", "not found on this machine: bookmark file",
-                           "not found on this machine: Favorites", "not found on this machine: phone book",
-                           "Can't find Phone Book APIs"})
+  for (const char* part :
+       {"not found on this machine: host software", "not found on this machine: bookmark file",
+        "not found on this machine: Favorites", "not found on this machine: phone book", "Can't find Phone Book APIs"})
     EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
 }
 
@@ -486,18 +495,21 @@ TEST(KrnhCli, MachineInitThenPreviewSavesTheResultBack) {
 TEST(KrnhCli, MakeWritesTheFileOrNothing) {
   TempDir dir("make");
   fs::path out = dir.path / "signup.acf";
-  Result made = Krnh("make --mode Configuration --login jdoe --password-stdin --dns 192.0.2.53 --dns 192.0.2.54 "
-                     "--home http://www.kestrune.net/ --domain kestrune.net --smtp mail.kestrune.net "
-                     "--pop3 pop.kestrune.net --nntp news.kestrune.net --folder Kestrune "
-                     "--link 'http://www.kestrune.net/,Kestrune Home' -o " + out.string(),
-                     "printf 's3cret\\r\\n' | ");
+  Result made = Krnh(
+      "make --mode Configuration --login jdoe --password-stdin --dns 192.0.2.53 --dns 192.0.2.54 "
+      "--home http://www.kestrune.net/ --domain kestrune.net --smtp mail.kestrune.net "
+      "--pop3 pop.kestrune.net --nntp news.kestrune.net --folder Kestrune "
+      "--link 'http://www.kestrune.net/,Kestrune Home' -o " +
+          out.string(),
+      "printf 's3cret\\r\\n' | ");
   ASSERT_EQ(0, made.status) << made.out;
   std::string file = Slurp(out);
-  EXPECT_EQ("MODE=Configuration\r\nLOGIN=jdoe\r\nPASSWORD=s3cret\r\nPRIMARY=192.0.2.53\r\nSECONDARY=192.0.2.54\r\n"
-            "HOME=http://www.kestrune.net/\r\nDOMAIN=kestrune.net\r\nSMTP=mail.kestrune.net\r\nPOP3=pop.kestrune.net\r\n"
-            "NNTP=news.kestrune.net\r\nFOLDER=Kestrune\r\n"
-            "BOOK=http://www.kestrune.net/, Kestrune Home\r\nBOOKEND=\r\n",
-            file);
+  EXPECT_EQ(
+      "MODE=Configuration\r\nLOGIN=jdoe\r\nPASSWORD=s3cret\r\nPRIMARY=192.0.2.53\r\nSECONDARY=192.0.2.54\r\n"
+      "HOME=http://www.kestrune.net/\r\nDOMAIN=kestrune.net\r\nSMTP=mail.kestrune.net\r\nPOP3=pop.kestrune.net\r\n"
+      "NNTP=news.kestrune.net\r\nFOLDER=Kestrune\r\n"
+      "BOOK=http://www.kestrune.net/, Kestrune Home\r\nBOOKEND=\r\n",
+      file);
   EXPECT_EQ(0, Krnh("lint --strict " + out.string()).status);
 
   // A refusal names the field and leaves the file it would have replaced as it was.
@@ -524,12 +536,14 @@ TEST(KrnhCli, MadeFileWithAPresentLastBookmarkKeepsBothFolders) {
   TempDir dir("folders");
   fs::path out = dir.path / "folders.acf";
   ASSERT_EQ(0, KrnhOut("make --mode Cancel --folder Zq9 --link 'http://home.netscape.com/,Netscape' --folder Yy8 "
-                       "--link 'http://x/yy,Qq7' -o " + out.string())
+                       "--link 'http://x/yy,Qq7' -o " +
+                       out.string())
                    .status);
   Result shown = KrnhOut("preview " + out.string());
   ASSERT_EQ(0, shown.status) << shown.out;
-  EXPECT_TRUE(Contains(shown.out, "  | <DL><p>\n  | <DT><H3>Zq9</H3><DL><P>\n  |   </DL><P>\n  | <DT><H3>Yy8</H3><DL><P>\n"
-                                  "  |     <DT><A HREF=\"http://x/yy\">Qq7</A>\n  |   </DL><P>\n  | <DL><p>\n"))
+  EXPECT_TRUE(Contains(shown.out,
+                       "  | <DL><p>\n  | <DT><H3>Zq9</H3><DL><P>\n  |   </DL><P>\n  | <DT><H3>Yy8</H3><DL><P>\n"
+                       "  |     <DT><A HREF=\"http://x/yy\">Qq7</A>\n  |   </DL><P>\n  | <DL><p>\n"))
       << shown.out;
 }
 
@@ -538,7 +552,8 @@ TEST(KrnhCli, MadeFileWithAPresentLastBookmarkKeepsBothFolders) {
 TEST(KrnhCli, BookmarksOutsideTheirFolderAreShown) {
   TempDir dir("outside");
   const fs::path signup = dir.path / "s.acf", bookmarks = dir.path / "bookmark.htm";
-  std::ofstream(signup, std::ios::binary) << "MODE=Cancel\r\nFOLDER=Old Folder\r\nBOOK=http://a/, Alpha\r\nBOOKEND=\r\n";
+  std::ofstream(signup, std::ios::binary)
+      << "MODE=Cancel\r\nFOLDER=Old Folder\r\nBOOK=http://a/, Alpha\r\nBOOKEND=\r\n";
   std::ofstream(bookmarks, std::ios::binary) << "<DL><p>\r\n<DT><H3 ADD_DATE=\"915148800\">Old Folder</H3>\r\n"
                                                 "<DL><p>\r\n</DL><p>\r\n</DL><p>\r\n";
   EXPECT_EQ(0, Krnh("lint --strict " + signup.string()).status) << "the sample machine has no such folder";
@@ -553,7 +568,8 @@ TEST(KrnhCli, BookmarksOutsideTheirFolderAreShown) {
                 fs::copy_options::overwrite_existing);
   Result shown = KrnhOut("preview " + signup.string() + " --machine " + machine.string());
   ASSERT_EQ(0, shown.status) << shown.out;
-  EXPECT_TRUE(Contains(shown.out, "  note: line 3: the subscriber's bookmark file already has the folder")) << shown.out;
+  EXPECT_TRUE(Contains(shown.out, "  note: line 3: the subscriber's bookmark file already has the folder"))
+      << shown.out;
 }
 
 TEST(KrnhCli, MakeFromJsonWithOptionsOverriding) {
@@ -561,14 +577,16 @@ TEST(KrnhCli, MakeFromJsonWithOptionsOverriding) {
   std::ofstream(dir.path / "r.json") << R"({"configMode": "Add User", "loginName": "J\u00fcrgen", "pop3Server": "",
       "bookmarks": [{"folder": "Kestrune", "links": [{"url": "http://www.kestrune.net/", "name": "Home"}]}]})";
   // The record leaves the account's other values out on purpose: each named, in either form.
-  const std::string allowed = " --allow-empty HOME --allow-empty PASSWORD= --allow-empty primaryDns --allow-empty "
-                              "SECONDARY --allow-empty DOMAIN= --allow-empty smtpServer --allow-empty POP3 "
-                              "--allow-empty NNTP=";
+  const std::string allowed =
+      " --allow-empty HOME --allow-empty PASSWORD= --allow-empty primaryDns --allow-empty "
+      "SECONDARY --allow-empty DOMAIN= --allow-empty smtpServer --allow-empty POP3 "
+      "--allow-empty NNTP=";
   Result made = KrnhOut("make --json " + (dir.path / "r.json").string() + " --login jdoe" + allowed);
   ASSERT_EQ(0, made.status) << made.out;
-  EXPECT_EQ("MODE=Add User\r\nLOGIN=jdoe\r\nPOP3=\r\nFOLDER=Kestrune\r\nBOOK=http://www.kestrune.net/, Home\r\n"
-            "BOOKEND=\r\n",
-            made.out);
+  EXPECT_EQ(
+      "MODE=Add User\r\nLOGIN=jdoe\r\nPOP3=\r\nFOLDER=Kestrune\r\nBOOK=http://www.kestrune.net/, Home\r\n"
+      "BOOKEND=\r\n",
+      made.out);
   Result piped = KrnhOut("make --json -" + allowed, "cat " + (dir.path / "r.json").string() + " | ");
   ASSERT_EQ(0, piped.status);
   EXPECT_TRUE(Contains(piped.out, "LOGIN=J\xFCrgen\r\n")) << piped.out;  // code page 1252
@@ -587,14 +605,17 @@ TEST(KrnhCli, MakeRefusesWhatWouldSilentlyEmptyOrChangeASetting) {
   const std::string links = " --folder K --link http://x/,A -o " + out;
   Result bare = Krnh("make --mode Configuration" + links);
   EXPECT_EQ(1, bare.status) << bare.out;
-  for (const char* key : {"HOME=", "LOGIN=", "PASSWORD=", "PRIMARY=", "SECONDARY=", "DOMAIN=", "SMTP=", "POP3=", "NNTP="})
+  for (const char* key :
+       {"HOME=", "LOGIN=", "PASSWORD=", "PRIMARY=", "SECONDARY=", "DOMAIN=", "SMTP=", "POP3=", "NNTP="})
     EXPECT_TRUE(Contains(bare.out, std::string("refused: ") + key)) << key << "\n" << bare.out;
   EXPECT_TRUE(Contains(bare.out, "--allow-empty HOME=")) << bare.out;
   EXPECT_FALSE(fs::exists(out));
   // An empty value is as good as a missing one to the account steps.
-  Result empty = Krnh("make --mode 'Add User' --home '' --allow-empty LOGIN --allow-empty PASSWORD --allow-empty PRIMARY "
-                      "--allow-empty SECONDARY --allow-empty DOMAIN --allow-empty SMTP --allow-empty POP3 "
-                      "--allow-empty NNTP" + links);
+  Result empty = Krnh(
+      "make --mode 'Add User' --home '' --allow-empty LOGIN --allow-empty PASSWORD --allow-empty PRIMARY "
+      "--allow-empty SECONDARY --allow-empty DOMAIN --allow-empty SMTP --allow-empty POP3 "
+      "--allow-empty NNTP" +
+      links);
   EXPECT_EQ(1, empty.status) << empty.out;
   EXPECT_TRUE(Contains(empty.out, "refused: HOME= is empty")) << empty.out;
   EXPECT_EQ(0, Krnh("make --mode Cancel" + links).status) << "a Cancel file runs no account step";
@@ -624,8 +645,9 @@ TEST(KrnhCli, MakeWritesTheFileForItsOwnerOnly) {
   const std::string args = "make --mode Cancel --login jdoe -o " + out.string();
   ASSERT_EQ(0, Krnh(args, "umask 022; ").status);
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(out).permissions());
-  for (fs::perms before : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                           fs::perms::owner_read}) {
+  for (fs::perms before :
+       {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+        fs::perms::owner_read}) {
     fs::permissions(out, before);
     ASSERT_EQ(0, Krnh(args, "umask 022; ").status);
     EXPECT_EQ(before & (fs::perms::owner_read | fs::perms::owner_write), fs::status(out).permissions());

@@ -8,11 +8,11 @@
 
 #include "config/bookmarks.h"
 #include "config/parser.h"
+#include "harness/machine.h"
+#include "tests/support/lint_examples.h"
 #include "tools/krnh/fields.h"
 #include "tools/krnh/json_output.h"
 #include "tools/krnh/lint.h"
-#include "tests/support/lint_examples.h"
-#include "harness/machine.h"
 
 using krnhtest::Machine;
 
@@ -64,49 +64,49 @@ TEST_P(LintExamples, NamesEveryTrap) {
 }
 
 const std::vector<LintCase> kExampleCases = {
-        LintCase{"key-inside-value.acf",
-                 {"PASSWORD= stands first but MODE= is tested before it", "MODE= -> configMode = \"Cancel\"",
-                  "HOME= stands first but NAME= is tested before it", "the text before NAME= is ignored: \"USER\""},
-                 {"earlier-key-loses", "text-before-key"}},
-        LintCase{"key-case.acf", {"keys are case-sensitive: this is not MODE=", "this is not LOGIN="}, {"key-case"}},
-        LintCase{"no-final-newline.acf", {"the last line has no line end"}, {"no-line-end"}},
-        LintCase{"repeated-line.acf", {"applied once"}, {"repeated-line"}},
-        LintCase{"book-comma.acf",
-                 {"the character after it is dropped all the same, so the name is \"ome\"",
-                  "no comma: this bookmark adds nothing", "bookmark \", Support\" for \"http://www.kestrune.net/a\"",
-                  "the URL ends at the first comma"},
-                 {"book-no-blank", "book-no-comma", "book-url-comma"}},
-        LintCase{"unsafe-names.acf",
-                 {"cannot be a directory under Favorites", "no shortcut can be made for \"CON\"",
-                  "no shortcut can be made for \"a/b\""},
-                 {"folder-not-plain", "shortcut-not-plain"}},
-        LintCase{"long-values.acf",
-                 {"the value has 90 characters; the password field keeps 79",
-                  "the value has 48 characters; the name-server field keeps 39"},
-                 {"too-long"}},
-        LintCase{"unknown-mode.acf", {"the mode is none of"}, {"unknown-mode"}},
-        LintCase{"ctrl-z.acf", {"LOGIN= -> loginName = \"before\"", "2 lines, is never read"}, {"text-after-ctrl-z"}},
-        LintCase{"utf8-names.acf", {"so it shows as \"CafÃ©\""}, {"looks-like-utf8"}},
-        LintCase{"repeated-key.acf", {"loginName was set by line 2 (LOGIN=)"}, {"key-repeated"}},
-        LintCase{"unpaired-folders.acf", {"the folder of line 2 is not closed"},
-                 {"folder-not-closed", "folder-open-at-end"}},
-        LintCase{"html-names.acf", {"the link ends there"}, {"html-special"}},
-        LintCase{"bad-dns.acf", {"the dial-up entry gets the name server 0.0.0.0", "name server 192.0.2.44"},
-                 {"not-dotted-quad"}},
-        LintCase{"blanks.acf", {"ends with a blank", "starts with a blank"}, {"blank-at-end"}},
-        LintCase{"unstorable-password.acf", {"ENCRYPT_REGPASSWORD empty"}, {"password-not-storable"}},
-        LintCase{"nothing-applied.acf", {"no line of the file is applied"}, {"nothing-applied"}},
-        LintCase{"lone-cr.acf", {"a CR (byte 0D) without its LF"}, {"control-character"}}};
+    LintCase{"key-inside-value.acf",
+             {"PASSWORD= stands first but MODE= is tested before it", "MODE= -> configMode = \"Cancel\"",
+              "HOME= stands first but NAME= is tested before it", "the text before NAME= is ignored: \"USER\""},
+             {"earlier-key-loses", "text-before-key"}},
+    LintCase{"key-case.acf", {"keys are case-sensitive: this is not MODE=", "this is not LOGIN="}, {"key-case"}},
+    LintCase{"no-final-newline.acf", {"the last line has no line end"}, {"no-line-end"}},
+    LintCase{"repeated-line.acf", {"applied once"}, {"repeated-line"}},
+    LintCase{"book-comma.acf",
+             {"the character after it is dropped all the same, so the name is \"ome\"",
+              "no comma: this bookmark adds nothing", "bookmark \", Support\" for \"http://www.kestrune.net/a\"",
+              "the URL ends at the first comma"},
+             {"book-no-blank", "book-no-comma", "book-url-comma"}},
+    LintCase{"unsafe-names.acf",
+             {"cannot be a directory under Favorites", "no shortcut can be made for \"CON\"",
+              "no shortcut can be made for \"a/b\""},
+             {"folder-not-plain", "shortcut-not-plain"}},
+    LintCase{"long-values.acf",
+             {"the value has 90 characters; the password field keeps 79",
+              "the value has 48 characters; the name-server field keeps 39"},
+             {"too-long"}},
+    LintCase{"unknown-mode.acf", {"the mode is none of"}, {"unknown-mode"}},
+    LintCase{"ctrl-z.acf", {"LOGIN= -> loginName = \"before\"", "2 lines, is never read"}, {"text-after-ctrl-z"}},
+    LintCase{"utf8-names.acf", {"so it shows as \"CafÃ©\""}, {"looks-like-utf8"}},
+    LintCase{"repeated-key.acf", {"loginName was set by line 2 (LOGIN=)"}, {"key-repeated"}},
+    LintCase{
+        "unpaired-folders.acf", {"the folder of line 2 is not closed"}, {"folder-not-closed", "folder-open-at-end"}},
+    LintCase{"html-names.acf", {"the link ends there"}, {"html-special"}},
+    LintCase{"bad-dns.acf",
+             {"the dial-up entry gets the name server 0.0.0.0", "name server 192.0.2.44"},
+             {"not-dotted-quad"}},
+    LintCase{"blanks.acf", {"ends with a blank", "starts with a blank"}, {"blank-at-end"}},
+    LintCase{"unstorable-password.acf", {"ENCRYPT_REGPASSWORD empty"}, {"password-not-storable"}},
+    LintCase{"nothing-applied.acf", {"no line of the file is applied"}, {"nothing-applied"}},
+    LintCase{"lone-cr.acf", {"a CR (byte 0D) without its LF"}, {"control-character"}}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LintExamples, ::testing::ValuesIn(kExampleCases),
-    [](const ::testing::TestParamInfo<LintCase>& info) {
-      std::string n = info.param.file;
-      n = n.substr(0, n.find('.'));
-      for (char& ch : n)
-        if (ch == '-') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, LintExamples, ::testing::ValuesIn(kExampleCases),
+                         [](const ::testing::TestParamInfo<LintCase>& info) {
+                           std::string n = info.param.file;
+                           n = n.substr(0, n.find('.'));
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
 
 TEST(Lint, EveryExampleFileIsInTheTable) {
   // A new example without a row would be a trap nobody checks; only the clean file is clean.
@@ -124,8 +124,8 @@ TEST(Lint, EveryExampleFileIsInTheTable) {
 struct TrapCase {
   const char* name;
   std::string bytes;
-  const char* code;     // the warning the trap gives
-  std::string clean;    // the same written as meant: no such warning
+  const char* code;   // the warning the trap gives
+  std::string clean;  // the same written as meant: no such warning
 };
 
 void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.name; }
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Each value the account steps write, missing or empty, is named with what the
 // subscriber loses; a Cancel file runs no account step and gets none of them.
 TEST(Lint, ValuesTheAccountStepsWriteEmptyAreNamed) {
-  const int keys[] = {kKeyHome, kKeyLogin, kKeyPassword, kKeyPrimary, kKeySecondary,
-                      kKeyDomain, kKeySmtp, kKeyPop3, kKeyNntp};
+  const int keys[] = {kKeyHome,   kKeyLogin, kKeyPassword, kKeyPrimary, kKeySecondary,
+                      kKeyDomain, kKeySmtp,  kKeyPop3,     kKeyNntp};
   auto empties = [](const krnh::LintResult& r) {
     std::map<int, std::string> out;
     for (const krnh::LintWarning& w : r.fileWarnings)
@@ -346,8 +346,9 @@ TEST_P(LintAgainstTheModule, SameKeysAndValues) {
   const std::string favorites = std::string(Machine::Scratch()) + "\\Favorites";
   const std::string delivered = std::string(Machine::Scratch()) + "\\signup.acf";
   ASSERT_TRUE(Machine::MakeDirs(favorites));
-  ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                                 "Favorites", favorites));
+  ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER,
+                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Favorites",
+                                 favorites));
   krnh::LintOptions show;
   show.showSecrets = true;
   krnh::LintResult lint = krnh::LintFile(Example(GetParam()), show);
@@ -395,8 +396,7 @@ TEST_P(LintAgainstTheModule, SameKeysAndValues) {
         b.url.find('\r') != std::string::npos)
       continue;
     // With no folder the two backslashes meet, as the run composes the path.
-    std::string shortcut =
-        favorites + "\\" + FolderDirectoryName(b.folder.c_str()).c_str() + "\\" + b.name + ".url";
+    std::string shortcut = favorites + "\\" + FolderDirectoryName(b.folder.c_str()).c_str() + "\\" + b.name + ".url";
     std::string text;
     EXPECT_TRUE(Machine::ReadFile(shortcut, &text)) << GetParam() << ": " << shortcut;
     EXPECT_NE(std::string::npos, text.find("URL=" + b.url + "\r\n")) << GetParam() << ": " << text;

@@ -10,11 +10,11 @@
 #include "config/config_keys.h"
 #include "config/host_ini.h"
 #include "config/parser.h"
-#include "tools/krnh/fields.h"
-#include "tools/krnh/make.h"
+#include "harness/machine.h"
 #include "report/cp1252.h"
 #include "tests/support/lint_examples.h"
-#include "harness/machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/make.h"
 
 using krnhtest::Machine;
 
@@ -42,11 +42,18 @@ const std::string kLong79 = std::string("Tr1al-only").append(69, 'x');
 
 const std::vector<MakeCase> kCases = {
     {"FullRecord",
-     Record({{kKeyLogin, "jsample"}, {kKeyPassword, "Tr1al-only"}, {kKeyPrimary, "192.0.2.53"},
-             {kKeySecondary, "192.0.2.54"}, {kKeyHome, "http://www.kestrune.net/welcome/"}, {kKeyDomain, "kestrune.net"},
-             {kKeySmtp, "mail.kestrune.net"}, {kKeyPop3, "pop.kestrune.net"}, {kKeyNntp, "news.kestrune.net"},
+     Record({{kKeyLogin, "jsample"},
+             {kKeyPassword, "Tr1al-only"},
+             {kKeyPrimary, "192.0.2.53"},
+             {kKeySecondary, "192.0.2.54"},
+             {kKeyHome, "http://www.kestrune.net/welcome/"},
+             {kKeyDomain, "kestrune.net"},
+             {kKeySmtp, "mail.kestrune.net"},
+             {kKeyPop3, "pop.kestrune.net"},
+             {kKeyNntp, "news.kestrune.net"},
              {kKeyNextUrl, "http://signup.kestrune.net/done.html"}},
-            Folders({{"Kestrune", {{"http://www.kestrune.net/", "Kestrune Home"}, {"http://support.kestrune.net/", "Help"}}},
+            Folders({{"Kestrune",
+                      {{"http://www.kestrune.net/", "Kestrune Home"}, {"http://support.kestrune.net/", "Help"}}},
                      {"Second", {{"http://b/", "B"}}}})),
      kWritten, ""},
     {"KeyInLoginFoundFirst", Record({{kKeyLogin, "jd MODE=x"}}), kRefused, "loginName"},
@@ -59,7 +66,11 @@ const std::vector<MakeCase> kCases = {
     {"Password80", Record({{kKeyPassword, kLong79 + "x"}}), kRefused, "password"},
     {"UnstorablePassword", Record({{kKeyPassword, UnstorablePassword()}}), kRefused, "password"},
     {"Cp1252Login", Record({{kKeyLogin, "J\xC3\xBCrgen"}}), kWritten, ""},
-    {"EuroFolder", Record({}, Folders({{"\xE2\x82\xAC" "uro", {{"http://x/", "Pr\xC3\xA9sent"}}}})), kWritten, ""},
+    {"EuroFolder",
+     Record({}, Folders({{"\xE2\x82\xAC"
+                          "uro",
+                          {{"http://x/", "Pr\xC3\xA9sent"}}}})),
+     kWritten, ""},
     {"NotCp1252", Record({{kKeyNntp, "\xCE\xA9mega"}}), kRefused, "nntpServer"},
     {"NotUtf8", Record({{kKeyDomain, "caf\xE9"}}), kRefused, "mailDomain"},
     {"EmptyLoginAndPop3", Record({{kKeyLogin, ""}, {kKeyPop3, ""}}), kWritten, ""},
@@ -85,14 +96,17 @@ const std::vector<MakeCase> kCases = {
      kRefused, "bookmarks[0].links[1].name"},
     // Windows matches names without case beyond ASCII too: one shortcut file for both.
     {"SameShortcutNameInAnotherCaseBeyondAscii",
-     Record({}, Folders({{"\u20ACuro", {{"http://x/", "J\u00FCrgen"}}}, {"\u20ACURO", {{"http://y/", "J\u00DCRGEN"}}}})),
+     Record({},
+            Folders({{"\u20ACuro", {{"http://x/", "J\u00FCrgen"}}}, {"\u20ACURO", {{"http://y/", "J\u00DCRGEN"}}}})),
      kRefused, "bookmarks[1].links[0].name"},
     {"SignsBesideTheLettersStayApart", Record({}, Folders({{"F", {{"http://x/", "\u00D7"}, {"http://y/", "\u00F7"}}}})),
      kWritten, ""},
     {"ShortcutPathTooLong", Record({}, Folders({{"F", {{"http://x/", std::string(240, 'n')}}}})), kRefused,
      "bookmarks[0].links[0].name"},
-    {"CancelWithBookmarks", {{{kKeyMode, "Cancel"}}, Folders({{"Kestrune", {{"http://www.kestrune.net/", "Home"}}}})},
-     kWritten, ""},
+    {"CancelWithBookmarks",
+     {{{kKeyMode, "Cancel"}}, Folders({{"Kestrune", {{"http://www.kestrune.net/", "Home"}}}})},
+     kWritten,
+     ""},
 };
 
 std::string Cp1252(const std::string& utf8) {
@@ -115,7 +129,8 @@ TEST_P(MakeRoundTrip, WrittenAndReadBackOrRefusedWithTheField) {
   if (!made.ok) {
     EXPECT_TRUE(made.bytes.empty());
     bool named = false;
-    for (const std::string& why : made.refusals) named |= why.compare(0, strlen(c.field) + 1, std::string(c.field) + ":") == 0;
+    for (const std::string& why : made.refusals)
+      named |= why.compare(0, strlen(c.field) + 1, std::string(c.field) + ":") == 0;
     EXPECT_TRUE(named) << c.field << ": " << (made.refusals.empty() ? "no refusal" : made.refusals[0]);
     if (c.expect == kEither) {
       // A password refused for its form: the module's scrambler has none either.
@@ -141,8 +156,9 @@ TEST_P(MakeRoundTrip, WrittenAndReadBackOrRefusedWithTheField) {
   const std::string delivered = std::string(Machine::Scratch()) + "\\signup.acf";
   const std::string hostIni = std::string(Machine::Scratch()) + "\\hostcfg.ini";
   ASSERT_TRUE(Machine::MakeDirs(favorites));
-  ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                                 "Favorites", favorites));
+  ASSERT_TRUE(Machine::SetString(HKEY_CURRENT_USER,
+                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Favorites",
+                                 favorites));
   ASSERT_TRUE(Machine::WriteFile(delivered, made.bytes));
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
@@ -186,7 +202,8 @@ TEST(MakeRecord, KeysComeInTheTablesOrderOnePerLine) {
   krnh::MakeResult made = krnh::MakeSignupFile(kCases[0].record);
   ASSERT_TRUE(made.ok);
   EXPECT_EQ(0u, made.bytes.find("MODE=Configuration\r\nLOGIN=jsample\r\nPASSWORD=Tr1al-only\r\nPRIMARY="));
-  EXPECT_NE(std::string::npos, made.bytes.find("\r\nFOLDER=Kestrune\r\nBOOK=http://www.kestrune.net/, Kestrune Home\r\n"));
+  EXPECT_NE(std::string::npos,
+            made.bytes.find("\r\nFOLDER=Kestrune\r\nBOOK=http://www.kestrune.net/, Kestrune Home\r\n"));
   EXPECT_EQ(std::string::npos, made.bytes.find("NAME="));
 }
 

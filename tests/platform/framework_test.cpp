@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 #include "platform/framework/app.h"
 #include "platform/framework/wnd.h"
 #include "plugin/app.h"
-#include "harness/machine.h"
-#include "harness/test_browser.h"
 
 namespace {
 
@@ -207,8 +207,8 @@ TEST_F(FrameworkTest, LastMessageReachesTheOwnProcedureAlreadyReinstalled) {
   wc.lpfnWndProc = LastMessageProbe;
   wc.lpszClassName = "KrnhLastMessageProbe";
   RegisterClassA(&wc);
-  HWND hwnd = CreateWindowExA(0, "KrnhLastMessageProbe", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top.hwnd(),
-                              nullptr, nullptr, nullptr);
+  HWND hwnd = CreateWindowExA(0, "KrnhLastMessageProbe", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top.hwnd(), nullptr,
+                              nullptr, nullptr);
   ASSERT_NE(nullptr, hwnd);
   g_lastMessages = 0;
   ProbeWnd wnd;

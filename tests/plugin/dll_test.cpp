@@ -47,10 +47,8 @@ std::map<std::string, std::set<std::string>> ImportsOf(HMODULE module) {
     }
     for (const IMAGE_THUNK_DATA32* t = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
          t->u1.AddressOfData; ++t) {
-      if (IMAGE_SNAP_BY_ORDINAL32(t->u1.Ordinal))
-        names.insert("#" + std::to_string(IMAGE_ORDINAL32(t->u1.Ordinal)));
-      else
-        names.insert(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData)->Name);
+      if (IMAGE_SNAP_BY_ORDINAL32(t->u1.Ordinal)) names.insert("#" + std::to_string(IMAGE_ORDINAL32(t->u1.Ordinal)));
+      else names.insert(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData)->Name);
     }
   }
   return imports;
@@ -80,10 +78,14 @@ TEST_F(DllTest, VersionStrings) {
     const char* name;
     const char* value;
   } keys[] = {
-      {"FileDescription", ProviderFileDescription}, {"ProductName", ProviderProductName},
-      {"InternalName", "NPKRNH"},                   {"OriginalFilename", "NPKRNH.DLL"},
-      {"FileVersion", KrnhVersion},                 {"ProductVersion", KrnhVersion},
-      {"CompanyName", ProviderCompanyName},         {"LegalCopyright", ProviderLegalCopyright},
+      {"FileDescription", ProviderFileDescription},
+      {"ProductName", ProviderProductName},
+      {"InternalName", "NPKRNH"},
+      {"OriginalFilename", "NPKRNH.DLL"},
+      {"FileVersion", KrnhVersion},
+      {"ProductVersion", KrnhVersion},
+      {"CompanyName", ProviderCompanyName},
+      {"LegalCopyright", ProviderLegalCopyright},
   };
   for (const Key& k : keys) {
     std::string value, error;
@@ -125,13 +127,14 @@ TEST_F(DllTest, ExactlyThreeExportsByNameAndOrdinal) {
     EXPECT_EQ(byName, browser.ExportByOrdinal(i + 1)) << names[i] << " is ordinal " << i + 1;
   }
   // Undecorated, and nothing else exported.
-  for (const char* name : {"_NP_GetEntryPoints@4", "NP_GetEntryPoints@4", "NP_Initialize@4", "NP_Shutdown@0",
-                           "NPP_New", "NPN_MemAlloc"})
+  for (const char* name :
+       {"_NP_GetEntryPoints@4", "NP_GetEntryPoints@4", "NP_Initialize@4", "NP_Shutdown@0", "NPP_New", "NPN_MemAlloc"})
     EXPECT_EQ(nullptr, browser.ExportByName(name)) << name;
   EXPECT_EQ(nullptr, browser.ExportByOrdinal(4));
 
   const BYTE* base = reinterpret_cast<const BYTE*>(browser.module());
-  const IMAGE_DATA_DIRECTORY& dir = HeadersOf(browser.module())->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  const IMAGE_DATA_DIRECTORY& dir =
+      HeadersOf(browser.module())->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   ASSERT_NE(0u, dir.VirtualAddress);
   const IMAGE_EXPORT_DIRECTORY* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
   EXPECT_EQ(1u, exports->Base);
@@ -144,8 +147,7 @@ TEST_F(DllTest, ImportsOnlySystemLibraries) {
   krnhtest::TestBrowser browser;
   std::string error;
   ASSERT_TRUE(browser.LoadModule(path, &error)) << error;
-  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll",
-                                         "rasapi32.dll"};
+  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "advapi32.dll", "msvcrt.dll", "rasapi32.dll"};
   std::map<std::string, std::set<std::string>> imports = ImportsOf(browser.module());
   for (const auto& library : imports) EXPECT_TRUE(allowed.count(library.first)) << "imports " << library.first;
   EXPECT_TRUE(imports.count("kernel32.dll"));
@@ -167,11 +169,11 @@ TEST_F(DllTest, ImportsOnlyWhatTheModuleCalls) {
        {"FreeLibrary", "GetFileAttributesA", "GetPrivateProfileStringA", "GetProcAddress", "GetSystemDirectoryA",
         "GetWindowsDirectoryA", "LoadLibraryA", "SetFileAttributesA", "WritePrivateProfileStringA"}},
       {"msvcrt.dll",
-       {"_fsopen", "_mkdir", "_vsnprintf", "calloc", "fclose", "fflush", "fread", "free", "fseek", "ftell", "realloc", "remove",
-        "strchr", "strcmp", "strlen", "strpbrk", "strstr", "time", "vfprintf"}},
+       {"_fsopen", "_mkdir", "_vsnprintf", "calloc", "fclose", "fflush", "fread", "free", "fseek", "ftell", "realloc",
+        "remove", "strchr", "strcmp", "strlen", "strpbrk", "strstr", "time", "vfprintf"}},
       {"user32.dll",
-       {"BeginPaint", "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetAncestor", "GetDesktopWindow",
-        "GetWindow", "GetWindowLongA", "GetWindowTextA", "InvalidateRect", "IsWindow", "MessageBoxA", "PostMessageA",
+       {"BeginPaint", "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetAncestor", "GetDesktopWindow", "GetWindow",
+        "GetWindowLongA", "GetWindowTextA", "InvalidateRect", "IsWindow", "MessageBoxA", "PostMessageA",
         "SetWindowLongA", "UpdateWindow"}},
       {"rasapi32.dll", {"RasSetEntryDialParamsA"}},
   };

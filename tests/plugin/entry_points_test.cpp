@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "harness/test_browser.h"
 #include "platform/framework/app.h"
 #include "plugin/app.h"
 #include "plugin/plugin.h"
-#include "harness/test_browser.h"
 
 namespace {
 
@@ -67,14 +67,13 @@ TEST_P(GetEntryPointsSize, FillsOnlyTablesLargeEnough) {
   for (size_t i = end; i < t.bytes.size(); ++i) ASSERT_EQ(kFill, t.bytes[i]) << "byte " << i << " was written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GetEntryPointsSize,
-                         ::testing::Values(TableSizeCase{0, NPERR_INVALID_FUNCTABLE_ERROR},
-                                           TableSizeCase{4, NPERR_INVALID_FUNCTABLE_ERROR},
-                                           TableSizeCase{(uint16)(NP_MIN_PLUGIN_FUNCS_SIZE - 1),
-                                                         NPERR_INVALID_FUNCTABLE_ERROR},
-                                           TableSizeCase{(uint16)NP_MIN_PLUGIN_FUNCS_SIZE, NPERR_NO_ERROR},
-                                           TableSizeCase{(uint16)sizeof(NPPluginFuncs), NPERR_NO_ERROR},
-                                           TableSizeCase{0xFFFF, NPERR_NO_ERROR}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, GetEntryPointsSize,
+    ::testing::Values(TableSizeCase{0, NPERR_INVALID_FUNCTABLE_ERROR}, TableSizeCase{4, NPERR_INVALID_FUNCTABLE_ERROR},
+                      TableSizeCase{(uint16)(NP_MIN_PLUGIN_FUNCS_SIZE - 1), NPERR_INVALID_FUNCTABLE_ERROR},
+                      TableSizeCase{(uint16)NP_MIN_PLUGIN_FUNCS_SIZE, NPERR_NO_ERROR},
+                      TableSizeCase{(uint16)sizeof(NPPluginFuncs), NPERR_NO_ERROR},
+                      TableSizeCase{0xFFFF, NPERR_NO_ERROR}));
 
 TEST_F(EntryPointsTest, MinimumTableSizesAreThoseOf32BitWindows) {
   if (sizeof(void*) != 4) GTEST_SKIP() << "the sizes are those of 32-bit pointers";
@@ -116,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The version is checked first.
                       InitCase{0x0200, 10, NPERR_INCOMPATIBLE_VERSION_ERROR},
                       InitCase{0x0009, (uint16)(kHostMin - 1), NPERR_INVALID_FUNCTABLE_ERROR},
-                      InitCase{0x0009, 0, NPERR_INVALID_FUNCTABLE_ERROR},
-                      InitCase{0x0009, kHostMin, NPERR_NO_ERROR},
+                      InitCase{0x0009, 0, NPERR_INVALID_FUNCTABLE_ERROR}, InitCase{0x0009, kHostMin, NPERR_NO_ERROR},
                       // The minor version is not looked at.
                       InitCase{0x0000, kHostMin, NPERR_NO_ERROR}, InitCase{0x00FF, kHostMin, NPERR_NO_ERROR},
                       InitCase{0x0006, (uint16)sizeof(NPNetscapeFuncs), NPERR_NO_ERROR}));

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "config/provider_values.h"
-#include "plugin/plugin.h"
 #include "harness/machine.h"
 #include "harness/test_browser.h"
+#include "plugin/plugin.h"
 
 namespace {
 
@@ -184,8 +184,8 @@ TEST_F(InstanceTest, DestroyStreamSucceedsForEveryReason) {
   NPP_t npp = {nullptr, nullptr};
   ASSERT_EQ(NPERR_NO_ERROR, browser.NewInstance(&npp));
   NPStream stream = StreamFrom(nullptr);
-  for (NPReason reason : {(NPReason)NPRES_DONE, (NPReason)NPRES_NETWORK_ERR, (NPReason)NPRES_USER_BREAK,
-                          (NPReason)999}) {
+  for (NPReason reason :
+       {(NPReason)NPRES_DONE, (NPReason)NPRES_NETWORK_ERR, (NPReason)NPRES_USER_BREAK, (NPReason)999}) {
     uint16 stype = 0;
     ASSERT_EQ(NPERR_NO_ERROR, f->newstream(&npp, (NPMIMEType)ProviderMimeType, &stream, 0, &stype));
     EXPECT_EQ(NPERR_NO_ERROR, f->destroystream(&npp, &stream, reason)) << "reason " << reason;
@@ -305,24 +305,23 @@ TEST_P(SignupLockTest, OnlyTheSignupServersFileOfTheRegisteredTypeIsApplied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, SignupLockTest,
-    ::testing::Values(
-        StreamCase{"SignupServer", Signup, ProviderMimeType, true},
-        StreamCase{"UrlOf5000Bytes", [] { return Signup() + "?" + std::string(5000, 'a'); }, ProviderMimeType, true},
-        StreamCase{"TypeInCapitals", Signup, "APPLICATION/X-KRN-AUTOCONFIGURE", true},
-        StreamCase{"TypeWithParameters", Signup, ProviderMimeType "; charset=windows-1252", true},
-        StreamCase{"TypeWithSpaceBeforeParameters", Signup, ProviderMimeType " ;q=1", true},
-        StreamCase{"HtmlFromTheSignupServer", Signup, "text/html", false},
-        StreamCase{"PlainTextFromTheSignupServer", Signup, "text/plain; charset=utf-8", false},
-        StreamCase{"TypeLongerThanRegistered", Signup, ProviderMimeType "x", false},
-        StreamCase{"TypeShorterThanRegistered", Signup, "application/x-krn", false},
-        StreamCase{"EmptyType", Signup, "", false},
-        StreamCase{"NoType", Signup, nullptr, false},
-        StreamCase{"OtherServer", [] { return std::string("http://evil.example/KRNH0001.acf"); }, ProviderMimeType,
-                   false},
-        StreamCase{"LocalFile", [] { return std::string("file:///C:/krnhtest/KRNH0001.acf"); }, ProviderMimeType,
-                   false},
-        StreamCase{"EmptyUrl", [] { return std::string(); }, ProviderMimeType, false},
-        StreamCase{"NoUrl", nullptr, ProviderMimeType, false}),
+    ::testing::Values(StreamCase{"SignupServer", Signup, ProviderMimeType, true},
+                      StreamCase{"UrlOf5000Bytes", [] { return Signup() + "?" + std::string(5000, 'a'); },
+                                 ProviderMimeType, true},
+                      StreamCase{"TypeInCapitals", Signup, "APPLICATION/X-KRN-AUTOCONFIGURE", true},
+                      StreamCase{"TypeWithParameters", Signup, ProviderMimeType "; charset=windows-1252", true},
+                      StreamCase{"TypeWithSpaceBeforeParameters", Signup, ProviderMimeType " ;q=1", true},
+                      StreamCase{"HtmlFromTheSignupServer", Signup, "text/html", false},
+                      StreamCase{"PlainTextFromTheSignupServer", Signup, "text/plain; charset=utf-8", false},
+                      StreamCase{"TypeLongerThanRegistered", Signup, ProviderMimeType "x", false},
+                      StreamCase{"TypeShorterThanRegistered", Signup, "application/x-krn", false},
+                      StreamCase{"EmptyType", Signup, "", false}, StreamCase{"NoType", Signup, nullptr, false},
+                      StreamCase{"OtherServer", [] { return std::string("http://evil.example/KRNH0001.acf"); },
+                                 ProviderMimeType, false},
+                      StreamCase{"LocalFile", [] { return std::string("file:///C:/krnhtest/KRNH0001.acf"); },
+                                 ProviderMimeType, false},
+                      StreamCase{"EmptyUrl", [] { return std::string(); }, ProviderMimeType, false},
+                      StreamCase{"NoUrl", nullptr, ProviderMimeType, false}),
     [](const ::testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
 
 // One instance, a "Cancel" file waiting, and streams opened by hand.
@@ -399,24 +398,28 @@ TEST_F(HandOpenedStream, AFileOnAStreamNotOpenIsRefused) {
     const char* name;
     void (*make)(HandOpenedStream* t, NPStream* s);
   } cases[] = {
-      {"a copy of an open record", [](HandOpenedStream* t, NPStream* s) {
+      {"a copy of an open record",
+       [](HandOpenedStream* t, NPStream* s) {
          static NPStream opened;
          t->Open(&opened, t->signup.c_str());
          *s = opened;
        }},
       {"a record never opened", [](HandOpenedStream* t, NPStream* s) { *s = StreamFrom(t->signup.c_str()); }},
-      {"a record never opened, pdata set", [](HandOpenedStream* t, NPStream* s) {
+      {"a record never opened, pdata set",
+       [](HandOpenedStream* t, NPStream* s) {
          *s = StreamFrom(t->signup.c_str());
          s->pdata = s;
        }},
-      {"a destroyed stream", [](HandOpenedStream* t, NPStream* s) {
+      {"a destroyed stream",
+       [](HandOpenedStream* t, NPStream* s) {
          t->Open(s, t->signup.c_str());
          void* verdict = s->pdata;
          EXPECT_EQ(NPERR_NO_ERROR, t->f->destroystream(&t->npp, s, NPRES_DONE));
          EXPECT_EQ(NPERR_NO_ERROR, t->f->destroystream(&t->npp, s, NPRES_DONE)) << "destroyed twice";
          s->pdata = verdict;  // as the browser left it
        }},
-      {"a stream of another instance", [](HandOpenedStream* t, NPStream* s) {
+      {"a stream of another instance",
+       [](HandOpenedStream* t, NPStream* s) {
          ASSERT_EQ(NPERR_NO_ERROR, t->browser.NewInstance(&t->other));
          uint16 stype = 0;
          *s = StreamFrom(t->signup.c_str());
@@ -608,13 +611,12 @@ TEST_F(InstanceTest, CallsBeforeInitializeAndAfterShutdownAreRefused) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round ? "before NP_Initialize" : "after NP_Shutdown");
     NPP_t fresh = {nullptr, nullptr};
-    EXPECT_EQ(NPERR_INVALID_FUNCTABLE_ERROR, f->newp((NPMIMEType)ProviderMimeType, &fresh, NP_EMBED, 0, nullptr,
-                                                     nullptr, nullptr));
+    EXPECT_EQ(NPERR_INVALID_FUNCTABLE_ERROR,
+              f->newp((NPMIMEType)ProviderMimeType, &fresh, NP_EMBED, 0, nullptr, nullptr, nullptr));
     EXPECT_EQ(nullptr, fresh.pdata);
     for (NPP_t* npp : {&live, &fresh}) {
       EXPECT_EQ(NPERR_GENERIC_ERROR, browser.SetWindow(npp, child.hwnd()));
-      EXPECT_EQ(NPERR_INVALID_INSTANCE_ERROR,
-                f->newstream(npp, (NPMIMEType)ProviderMimeType, &open, 0, &stype));
+      EXPECT_EQ(NPERR_INVALID_INSTANCE_ERROR, f->newstream(npp, (NPMIMEType)ProviderMimeType, &open, 0, &stype));
       f->asfile(npp, &open, file.c_str());
       EXPECT_EQ(NPERR_INVALID_INSTANCE_ERROR, f->destroystream(npp, &open, NPRES_DONE));
     }

@@ -2,11 +2,11 @@
 // replaced (Windows refuses it for another process's window, which a test cannot own).
 #include <gtest/gtest.h>
 
+#include "harness/machine.h"
+#include "harness/test_browser.h"
 #include "platform/framework/wnd.h"
 #include "plugin/plugin.h"
 #include "plugin/window.h"
-#include "harness/machine.h"
-#include "harness/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/plugin.h"
-#include "plugin/window.h"
 #include "harness/machine.h"
 #include "harness/test_browser.h"
+#include "plugin/plugin.h"
+#include "plugin/window.h"
 
 namespace {
 

@@ -22,12 +22,13 @@ using Checked = krnhtest::CommandResult;
 // includes it.
 Checked CheckProviderFile(const fs::path& file,
                           const std::string& script = std::string(KRNH_SOURCE_DIR) + "/cmake/ProviderFile.cmake") {
-  Checked r = krnhtest::RunCommand(std::string(KRNH_CMAKE) + " -DKRNH_PROVIDER_FILE='" + file.string() + "' -P " +
-                                   script);
+  Checked r =
+      krnhtest::RunCommand(std::string(KRNH_CMAKE) + " -DKRNH_PROVIDER_FILE='" + file.string() + "' -P " + script);
   // CMake wraps its messages: one space for every run of white space.
   std::string flat;
   for (char c : r.out)
-    if (!isspace((unsigned char)c) || (!flat.empty() && flat.back() != ' ')) flat += isspace((unsigned char)c) ? ' ' : c;
+    if (!isspace((unsigned char)c) || (!flat.empty() && flat.back() != ' '))
+      flat += isspace((unsigned char)c) ? ' ' : c;
   r.out = flat;
   return r;
 }
@@ -105,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"KeyMissing", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/none.pub\")", false, "no key file"},
         FileCase{"KeyOf1024Bits", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/short-1024.pub\")", false,
                  "is a 1024-bit key"},
-        FileCase{"KeyOf4608Bits", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/long-4608.pub\")", false,
-                 "is a 4608-bit key"},
+        FileCase{"KeyOf4608Bits", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/long-4608.pub\")", false, "is a 4608-bit key"},
         FileCase{"KeyNotRsa", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/ec-p256.pub\")", false,
                  "is not an RSA public key"},
         FileCase{"KeyNotPem", "set(KRNH_SIGNUP_PUBLIC_KEY \"" KEYS "/../CMakeLists.txt\")", false,
@@ -124,9 +124,8 @@ TEST(ProviderFile, ViewingSecurityIsLowUnlessTheFileSaysOtherwise) {
   const struct {
     const char* change;
     const char* value;
-  } cases[] = {{"unset(KRNH_IE_VIEWING_SECURITY)", "Low"},
-               {"set(KRNH_IE_VIEWING_SECURITY \"Medium\")", "Medium"},
-               {"", "Low"}};
+  } cases[] = {
+      {"unset(KRNH_IE_VIEWING_SECURITY)", "Low"}, {"set(KRNH_IE_VIEWING_SECURITY \"Medium\")", "Medium"}, {"", "Low"}};
   const std::string stem = (fs::temp_directory_path() / ("krnh-provider-" + std::to_string(getpid()))).string();
   for (const auto& c : cases) {
     std::ofstream(stem + "-viewing.cmake") << Slurp(fs::path(KRNH_SOURCE_DIR) / "provider" / "kestrune.cmake") << "\n"

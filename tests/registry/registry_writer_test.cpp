@@ -11,7 +11,6 @@ namespace {
 
 using namespace settingstest;
 
-
 class RegistryWriter : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Machine::CreateKey(HKEY_CURRENT_USER, kKey)); }
@@ -26,7 +25,6 @@ struct StringCase {
 };
 void PrintTo(const StringCase& c, std::ostream* os) { *os << c.label; }
 
-
 class WriterStrings : public RegistryWriter, public ::testing::WithParamInterface<StringCase> {};
 
 TEST_P(WriterStrings, WritesTheTextAndItsNul) {
@@ -38,8 +36,7 @@ TEST_P(WriterStrings, WritesTheTextAndItsNul) {
 
 INSTANTIATE_TEST_SUITE_P(Data, WriterStrings,
                          ::testing::Values(StringCase{"Empty", ""}, StringCase{"Word", "Low"},
-                                           StringCase{"Spaces", " Kestrune Network "},
-                                           StringCase{"Digits", "1"},
+                                           StringCase{"Spaces", " Kestrune Network "}, StringCase{"Digits", "1"},
                                            StringCase{"Backslashes", "C:\\WINDOWS\\url.dll"},
                                            StringCase{"Long", std::string(4000, 'x')}),
                          [](const ::testing::TestParamInfo<StringCase>& info) { return info.param.label; });
@@ -59,7 +56,6 @@ struct NumberCase {
 };
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.label; }
 
-
 class WriterNumbers : public RegistryWriter, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(WriterNumbers, StoresFourLittleEndianBytes) {
@@ -70,26 +66,26 @@ TEST_P(WriterNumbers, StoresFourLittleEndianBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Data, WriterNumbers,
-    ::testing::Values(NumberCase{"One", "1", 1}, NumberCase{"Zero", "0", 0}, NumberCase{"Empty", "", 0},
-                      NumberCase{"LeadingLetter", "a12", 0}, NumberCase{"MinusOne", "-1", 0xFFFFFFFFu},
-                      NumberCase{"BlankDigitsLetters", " 12abc", 12}, NumberCase{"PlusSign", "+7", 7},
-                      NumberCase{"TabsAndNewline", "\t\n 258", 0x102}, NumberCase{"StopsAtBlank", "12 34", 12},
-                      NumberCase{"NoHex", "0x10", 0}, NumberCase{"LoneSign", "-", 0},
-                      NumberCase{"Largest", "2147483647", 0x7FFFFFFFu},
-                      NumberCase{"Smallest", "-2147483648", 0x80000000u},
-                      // Beyond 32 bits the number is held at the end of the range, on every
-                      // target, instead of wrapping round to another value.
-                      NumberCase{"TooLarge", "4294967297", 0x7FFFFFFFu},
-                      NumberCase{"TooSmall", "-99999999999", 0x80000000u},
-                      NumberCase{"JustTooLarge", "2147483648", 0x7FFFFFFFu},
-                      NumberCase{"JustTooSmall", "-2147483649", 0x80000000u},
-                      NumberCase{"PastSixtyFourBits", "99999999999999999999999", 0x7FFFFFFFu},
-                      NumberCase{"NegativePastSixtyFourBits", "-99999999999999999999999", 0x80000000u},
-                      NumberCase{"ManyLeadingZeros", "0000000000000000000000000042", 42},
-                      NumberCase{"OtherWhiteSpace", "\v\f\r-7", 0xFFFFFFF9u},
-                      NumberCase{"MinusZero", "-0", 0}, NumberCase{"TwoSigns", "+-1", 0},
-                      NumberCase{"BlankAfterSign", "- 1", 0},
-                      NumberCase{"NoBreakSpaceIsNoWhiteSpace", "\xA0" "5", 0}),
+    ::testing::Values(
+        NumberCase{"One", "1", 1}, NumberCase{"Zero", "0", 0}, NumberCase{"Empty", "", 0},
+        NumberCase{"LeadingLetter", "a12", 0}, NumberCase{"MinusOne", "-1", 0xFFFFFFFFu},
+        NumberCase{"BlankDigitsLetters", " 12abc", 12}, NumberCase{"PlusSign", "+7", 7},
+        NumberCase{"TabsAndNewline", "\t\n 258", 0x102}, NumberCase{"StopsAtBlank", "12 34", 12},
+        NumberCase{"NoHex", "0x10", 0}, NumberCase{"LoneSign", "-", 0},
+        NumberCase{"Largest", "2147483647", 0x7FFFFFFFu}, NumberCase{"Smallest", "-2147483648", 0x80000000u},
+        // Beyond 32 bits the number is held at the end of the range, on every
+        // target, instead of wrapping round to another value.
+        NumberCase{"TooLarge", "4294967297", 0x7FFFFFFFu}, NumberCase{"TooSmall", "-99999999999", 0x80000000u},
+        NumberCase{"JustTooLarge", "2147483648", 0x7FFFFFFFu}, NumberCase{"JustTooSmall", "-2147483649", 0x80000000u},
+        NumberCase{"PastSixtyFourBits", "99999999999999999999999", 0x7FFFFFFFu},
+        NumberCase{"NegativePastSixtyFourBits", "-99999999999999999999999", 0x80000000u},
+        NumberCase{"ManyLeadingZeros", "0000000000000000000000000042", 42},
+        NumberCase{"OtherWhiteSpace", "\v\f\r-7", 0xFFFFFFF9u}, NumberCase{"MinusZero", "-0", 0},
+        NumberCase{"TwoSigns", "+-1", 0}, NumberCase{"BlankAfterSign", "- 1", 0},
+        NumberCase{"NoBreakSpaceIsNoWhiteSpace",
+                   "\xA0"
+                   "5",
+                   0}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return info.param.label; });
 
 // The reader itself against the C library's strtoll held to the same limits, on many
@@ -111,11 +107,24 @@ TEST(NumberReader, ReadsAsStrtollHeldTo32Bits) {
   };
   // Both sides of the limits of 32 and 64 bits, signed and unsigned, and of the point
   // where the reader stops counting.
-  const char* edges[] = {"214748364",           "214748365",           "2147483639",          "2147483646",
-                         "2147483647",          "2147483648",          "2147483649",          "2147483650",
-                         "4294967295",          "4294967296",          "4294967297",          "9223372036854775806",
-                         "9223372036854775807", "9223372036854775808", "9223372036854775809", "18446744073709551615",
-                         "18446744073709551616", "18446744073709551617"};
+  const char* edges[] = {"214748364",
+                         "214748365",
+                         "2147483639",
+                         "2147483646",
+                         "2147483647",
+                         "2147483648",
+                         "2147483649",
+                         "2147483650",
+                         "4294967295",
+                         "4294967296",
+                         "4294967297",
+                         "9223372036854775806",
+                         "9223372036854775807",
+                         "9223372036854775808",
+                         "9223372036854775809",
+                         "18446744073709551615",
+                         "18446744073709551616",
+                         "18446744073709551617"};
   for (const char* edge : edges)
     for (const char* prefix : {"", "-", "+", "00", "-00", " \t-"}) check(std::string(prefix) + edge);
   for (int n = 0; n < 200000; ++n) {
@@ -206,7 +215,6 @@ struct HiveCase {
 };
 void PrintTo(const HiveCase& c, std::ostream* os) { *os << c.name; }
 
-
 class WriterHives : public ::testing::TestWithParam<HiveCase> {
  protected:
   void SetUp() override { Machine::DeleteTree(GetParam().root, GetParam().top); }
@@ -226,12 +234,13 @@ TEST_P(WriterHives, WritesBelowItsOwnHive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WriterHives,
-    ::testing::Values(HiveCase{"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, "KrnhTest\\Writer", "KrnhTest"},
-                      HiveCase{"HKEY_CURRENT_USER", HKEY_CURRENT_USER, "Software\\KrnhTest\\Writer", "Software\\KrnhTest"},
-                      HiveCase{"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, "Software\\KrnhTest\\Writer", "Software\\KrnhTest"},
-                      HiveCase{"HKEY_USERS", HKEY_USERS, ".Default\\Software\\KrnhTest\\Writer", ".Default\\Software\\KrnhTest"},
-                      HiveCase{"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG, "Software\\KrnhTest\\Writer", "Software\\KrnhTest"},
-                      HiveCase{"HKEY_DYN_DATA", HKEY_DYN_DATA, "KrnhTest\\Writer", "KrnhTest"}),
+    ::testing::Values(
+        HiveCase{"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, "KrnhTest\\Writer", "KrnhTest"},
+        HiveCase{"HKEY_CURRENT_USER", HKEY_CURRENT_USER, "Software\\KrnhTest\\Writer", "Software\\KrnhTest"},
+        HiveCase{"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, "Software\\KrnhTest\\Writer", "Software\\KrnhTest"},
+        HiveCase{"HKEY_USERS", HKEY_USERS, ".Default\\Software\\KrnhTest\\Writer", ".Default\\Software\\KrnhTest"},
+        HiveCase{"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG, "Software\\KrnhTest\\Writer", "Software\\KrnhTest"},
+        HiveCase{"HKEY_DYN_DATA", HKEY_DYN_DATA, "KrnhTest\\Writer", "KrnhTest"}),
     [](const ::testing::TestParamInfo<HiveCase>& info) { return std::string(info.param.name).substr(5); });
 
 // The same path below two hives: each name reaches its own.

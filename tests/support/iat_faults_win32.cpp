@@ -618,7 +618,8 @@ struct Wrapped {
   void** real;
 };
 
-#define KRNH_WRAP(library, name, wrapper) {library, #name, (void*)wrapper, (void**)&real_##name}
+#define KRNH_WRAP(library, name, wrapper) \
+  { library, #name, (void*)wrapper, (void**)&real_##name }
 
 const Wrapped kImports[] = {
     KRNH_WRAP("advapi32.dll", RegOpenKeyA, W_RegOpenKeyA),
@@ -679,8 +680,8 @@ const Wrapped kLookedUp[] = {
 // Imports that cannot fail, or whose failure is no fault of the module's: closing,
 // freeing, the string functions, the clock, the window procedures it passes messages on to.
 const char* const kInfallible[] = {
-    "FreeLibrary", "_vsnprintf", "strchr", "strcmp", "strcspn", "strlen", "strpbrk", "strstr", "time",
-    "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetDesktopWindow", "IsWindow",
+    "FreeLibrary", "_vsnprintf", "strchr",          "strcmp",         "strcspn",  "strlen",           "strpbrk",
+    "strstr",      "time",       "CallWindowProcA", "DefWindowProcA", "EndPaint", "GetDesktopWindow", "IsWindow",
 };
 
 // The module keeps the pointers of the one library it settles on, the last it looked in.

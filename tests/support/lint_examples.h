@@ -14,9 +14,7 @@
 
 namespace krnhtest {
 
-inline std::string LintExample(const std::string& name) {
-  return std::string(KRNH_EXAMPLES_DIR) + "/lint/" + name;
-}
+inline std::string LintExample(const std::string& name) { return std::string(KRNH_EXAMPLES_DIR) + "/lint/" + name; }
 
 inline std::vector<std::string> LintExampleFiles() {
   std::vector<std::string> files;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/machine.h"
 #include "platform/win32.h"
 #include "report/changes.h"
-#include "harness/machine.h"
 
 namespace settingstest {
 
@@ -58,8 +58,8 @@ inline std::string Hex(const std::string& bytes) {
 
 using krnh::RootName;
 
-inline ::testing::AssertionResult HasValue(HKEY root, const std::string& path, const std::string& name,
-                                           DWORD type, const std::string& bytes) {
+inline ::testing::AssertionResult HasValue(HKEY root, const std::string& path, const std::string& name, DWORD type,
+                                           const std::string& bytes) {
   DWORD gotType = 0;
   std::string got;
   std::string where = std::string(RootName(root)) + "\\" + path + " \"" + name + "\"";

@@ -83,7 +83,7 @@ TEST_F(FilesHostTest, WindowsPathsMapIntoTheDriveFolders) {
 TEST_F(FilesHostTest, UTF8NamesOnTheDiskAreFoundByTheirAnsiNames) {
   WriteHost(root_ + "/c/Caf\xC3\xA9/R\xC3\xA9sum\xC3\xA9.txt", "r");
   WriteHost(root_ + "/c/\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");  // outside code page 1252
-  WriteHost(root_ + "/c/bad\xFF.txt", "b");                    // not UTF-8 at all
+  WriteHost(root_ + "/c/bad\xFF.txt", "b");                   // not UTF-8 at all
   FILE* f = OpenStream("C:\\CAF\xC9\\r\xC9sum\xC9.TXT", "r");
   ASSERT_NE(nullptr, f);
   EXPECT_EQ('r', getc(f));
@@ -104,16 +104,9 @@ TEST_F(FilesHostTest, UTF8NamesOnTheDiskAreFoundByTheirAnsiNames) {
 
 TEST_F(FilesHostTest, DotDotNeverClimbsAboveTheDriveRoot) {
   const char* const escapes[] = {
-      "C:\\..",
-      "C:\\..\\..\\..\\etc\\passwd",
-      "..\\..\\outside",
-      "C:/../../outside",
-      "\\..\\..\\x",
-      "C:\\WINDOWS\\..\\..\\..\\x",
-      "C:..\\x",
-      "C:\\a\\b\\..\\..\\..\\..\\x",
-      "C:\\.. \\x",
-      "C:\\..\\.\\..\\/..\\x",
+      "C:\\..",      "C:\\..\\..\\..\\etc\\passwd", "..\\..\\outside", "C:/../../outside",
+      "\\..\\..\\x", "C:\\WINDOWS\\..\\..\\..\\x",  "C:..\\x",         "C:\\a\\b\\..\\..\\..\\..\\x",
+      "C:\\.. \\x",  "C:\\..\\.\\..\\/..\\x",
   };
   for (const char* p : escapes) {
     std::string host = winsim::HostPath(p);
@@ -145,11 +138,12 @@ TEST_F(FilesHostTest, EveryMappedPathStaysInsideItsDrive) {
 
 TEST_F(FilesHostTest, NamesWindowsRefusesDoNotMap) {
   const char* const refused[] = {
-      "C:\\CON",        "C:\\con.txt",    "NUL",           "C:\\WINDOWS\\nul.ini", "C:\\aux",
-      "C:\\PRN.log",    "C:\\COM1",       "C:\\com9.txt",  "C:\\LPT1",             "C:\\lpt9.x.y",
-      "C:\\CON \\x",    "C:\\conout$",    "C:\\a<b",       "C:\\a>b",              "C:\\a:b",
-      "C:\\a\"b",       "C:\\a|b",        "C:\\a?b",       "C:\\a*b",              "C:\\tab\there",
-      "C:\\nl\nhere",   "C:\\dir\\CON\\f", "C:\\COM\xB9",  "C:\\lpt\xB2.txt",
+      "C:\\CON",      "C:\\con.txt",     "NUL",         "C:\\WINDOWS\\nul.ini",
+      "C:\\aux",      "C:\\PRN.log",     "C:\\COM1",    "C:\\com9.txt",
+      "C:\\LPT1",     "C:\\lpt9.x.y",    "C:\\CON \\x", "C:\\conout$",
+      "C:\\a<b",      "C:\\a>b",         "C:\\a:b",     "C:\\a\"b",
+      "C:\\a|b",      "C:\\a?b",         "C:\\a*b",     "C:\\tab\there",
+      "C:\\nl\nhere", "C:\\dir\\CON\\f", "C:\\COM\xB9", "C:\\lpt\xB2.txt",
   };
   for (const char* p : refused) EXPECT_EQ("", winsim::HostPath(p)) << p;
   // Near misses are ordinary names.

@@ -61,10 +61,9 @@ TEST_F(FilesTest, CaseTwinsOfCodePage1252) {
     const char* a;
     const char* b;
     bool same;
-  } pairs[] = {{"\xDC", "\xFC", true},  {"\x8A", "\x9A", true},  {"\x8C", "\x9C", true},
-               {"\x8E", "\x9E", true},  {"\x9F", "\xFF", true},  {"\xC0", "\xE0", true},
-               {"\xDE", "\xFE", true},  {"\xD7", "\xF7", false}, {"\xDF", "ss", false},
-               {"\xB5", "\xDF", false}, {"\x83", "\x9F", false}};
+  } pairs[] = {{"\xDC", "\xFC", true}, {"\x8A", "\x9A", true},  {"\x8C", "\x9C", true}, {"\x8E", "\x9E", true},
+               {"\x9F", "\xFF", true}, {"\xC0", "\xE0", true},  {"\xDE", "\xFE", true}, {"\xD7", "\xF7", false},
+               {"\xDF", "ss", false},  {"\xB5", "\xDF", false}, {"\x83", "\x9F", false}};
   for (const Pair& p : pairs) {
     const std::string a = In(std::string("J") + p.a + "rgen.url"), b = In(std::string("J") + p.b + "rgen.url");
     ASSERT_TRUE(Write(a, "wb", "a")) << p.a;
@@ -93,9 +92,9 @@ TEST_F(FilesTest, NamesInCodePage1252) {
   EXPECT_EQ("l", Bytes(In("caf\xC3\xA9\\" + low)));
   EXPECT_EQ("h", Bytes(In("caf\xC3\xA9\\" + high)));
   // The tree the change report and preview list, in the same bytes.
-  EXPECT_EQ((Names{"Caf\xC3\xA9\\", "Caf\xC3\xA9\\" + low, "Caf\xC3\xA9\\" + high, "Caf\xE9\\",
-                   "Caf\xE9\\R\xE9sum\xE9.txt"}),
-            krnhtest::Machine::ListTree(Folder()));
+  EXPECT_EQ(
+      (Names{"Caf\xC3\xA9\\", "Caf\xC3\xA9\\" + low, "Caf\xC3\xA9\\" + high, "Caf\xE9\\", "Caf\xE9\\R\xE9sum\xE9.txt"}),
+      krnhtest::Machine::ListTree(Folder()));
 }
 
 TEST_F(FilesTest, TrailingDotsAndBlanksGo) {
@@ -196,7 +195,9 @@ TEST_F(FilesTest, TextModeReadsCrLfAsNewline) {
 }
 
 TEST_F(FilesTest, CtrlZEndsATextRead) {
-  Put(In("z.txt"), std::string("ab\r\n\x1A" "cd", 7));
+  Put(In("z.txt"), std::string("ab\r\n\x1A"
+                               "cd",
+                               7));
   FILE* f = OpenStream(In("z.txt").c_str(), "r");
   ASSERT_NE(nullptr, f);
   char buf[64];
@@ -205,7 +206,10 @@ TEST_F(FilesTest, CtrlZEndsATextRead) {
   EXPECT_EQ(nullptr, fgets(buf, sizeof buf, f));
   EXPECT_TRUE(feof(f));
   fclose(f);
-  EXPECT_EQ(std::string("ab\r\n\x1A" "cd", 7), ReadAll(In("z.txt"), "rb"));
+  EXPECT_EQ(std::string("ab\r\n\x1A"
+                        "cd",
+                        7),
+            ReadAll(In("z.txt"), "rb"));
 }
 
 // Each line as the reader hands it on: its text, "+" when whole, and "=" when it repeats
@@ -252,7 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a repeat only directly after", "x\nx\ny\nx\n", {"x\n+", "x\n+=", "y\n+", "x\n+"}},
         LineCase{"empty lines", "\n\n\r\n", {"\n+", "\n+=", "\n+="}},
         LineCase{"the last line without its newline", "a\nb", {"a\n+", "b"}},
-        LineCase{"Ctrl-Z ends the file", "a\n\x1A" "b\n", {"a\n+"}},
+        LineCase{"Ctrl-Z ends the file",
+                 "a\n\x1A"
+                 "b\n",
+                 {"a\n+"}},
         LineCase{"an empty file", "", {}},
         LineCase{"lines across the first buffer's end",
                  Repeat('p', 4095) + "\n" + Repeat('q', 4096) + "\n" + Repeat('r', 4097) + "\nend\n",
@@ -260,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a long line repeated, the buffer grown and moved",
                  "s\n" + Repeat('L', 20000) + "\r\n" + Repeat('L', 20000) + "\r\n" + Repeat('L', 19999) + "\r\n",
                  {"s\n+", Repeat('L', 20000) + "\n+", Repeat('L', 20000) + "\n+=", Repeat('L', 19999) + "\n+"}},
-        LineCase{"a NUL far into a long line", Repeat('m', 9000) + std::string("\0", 1) + Repeat('n', 9000) + "\nz\n",
+        LineCase{"a NUL far into a long line",
+                 Repeat('m', 9000) + std::string("\0", 1) + Repeat('n', 9000) + "\nz\n",
                  {Repeat('m', 9000), "z\n+"}}));
 
 TEST_F(FilesTest, LineReaderWithoutAStreamReadsNothing) {

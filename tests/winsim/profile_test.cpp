@@ -124,7 +124,8 @@ TEST_F(ProfileTest, ABareNameMeansTheWindowsDirectory) {
 TEST_F(ProfileTest, WinIniTakesASectionOfItsOwn) {
   ASSERT_TRUE(Write("KrnhTest Winsim", "KRNHostDir", "C:\\Host\\", "win.ini"));
   EXPECT_EQ("C:\\Host\\", Get("krnhtest winsim", "krnhostdir", "", "WIN.INI"));
-  EXPECT_NE(std::string::npos, Bytes(machine_->WindowsDir() + "\\win.ini").find("[KrnhTest Winsim]\r\nKRNHostDir=C:\\Host\\\r\n"));
+  EXPECT_NE(std::string::npos,
+            Bytes(machine_->WindowsDir() + "\\win.ini").find("[KrnhTest Winsim]\r\nKRNHostDir=C:\\Host\\\r\n"));
   ASSERT_TRUE(Write("KrnhTest Winsim", nullptr, nullptr, "win.ini"));
   EXPECT_EQ("<gone>", Get("KrnhTest Winsim", "KRNHostDir", "<gone>", "win.ini"));
 }

@@ -98,16 +98,16 @@ TEST_F(RegeditTest, LoadThenSaveGivesTheSameText) {
 }
 
 TEST_F(RegeditTest, LoadedValuesReadBackThroughWin32) {
-  ASSERT_TRUE(winsim::LoadRegistryText(
-      "REGEDIT4\r\n"
-      "\r\n"
-      "; a comment\r\n"
-      "[HKEY_CURRENT_USER\\Software\\Netscape\\Netscape Navigator\\Bookmark List]\r\n"
-      "\"File Location\"=\"C:\\\\Program Files\\\\Netscape\\\\bookmark.htm\"\r\n"
-      "@=dword:00000102\r\n"
-      "\"Long\"=hex:01,02,\\\r\n"
-      "  03,04\r\n"
-      "\r\n"));
+  ASSERT_TRUE(
+      winsim::LoadRegistryText("REGEDIT4\r\n"
+                               "\r\n"
+                               "; a comment\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Netscape\\Netscape Navigator\\Bookmark List]\r\n"
+                               "\"File Location\"=\"C:\\\\Program Files\\\\Netscape\\\\bookmark.htm\"\r\n"
+                               "@=dword:00000102\r\n"
+                               "\"Long\"=hex:01,02,\\\r\n"
+                               "  03,04\r\n"
+                               "\r\n"));
   DWORD type = 0;
   EXPECT_EQ(std::string("C:\\Program Files\\Netscape\\bookmark.htm\0", 39),
             Read(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Bookmark List", "File Location", &type));

@@ -25,8 +25,8 @@ class RegistryHostTest : public WinsimTest {
 };
 
 TEST_F(RegistryHostTest, TheSixRootsExistAndStartEmpty) {
-  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG,
-                    HKEY_DYN_DATA}) {
+  for (HKEY root :
+       {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA}) {
     HKEY h = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(root, nullptr, 0, KEY_READ, &h));
     EXPECT_EQ(root, h);
@@ -121,26 +121,26 @@ TEST_F(RegistryHostTest, DenyFullAccess) {
 
   h = (HKEY)0x1234;
   EXPECT_EQ(ERROR_ACCESS_DENIED,
-            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                          0, KEY_ALL_ACCESS, &h));
+            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                          KEY_ALL_ACCESS, &h));
   EXPECT_EQ(nullptr, h);
   EXPECT_EQ(0, winsim::OpenKeyHandles());
 
   // Reading is still allowed, and RegOpenKeyA gets a handle that reads but does not write.
   ASSERT_EQ(ERROR_SUCCESS,
-            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                          0, KEY_READ, &h));
+            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                          KEY_READ, &h));
   EXPECT_EQ(std::string("C:\\Fav\0", 7), Bytes(h, "Favorites"));
   RegCloseKey(h);
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &h));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER,
+                                       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &h));
   EXPECT_EQ(std::string("C:\\Fav\0", 7), Bytes(h, "Favorites"));
   EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(h, "Favorites", 0, REG_SZ, (const BYTE*)"x", 2));
   RegCloseKey(h);
 
   // The key above is not affected.
-  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer",
-                                         0, KEY_ALL_ACCESS, &h));
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", 0,
+                                         KEY_ALL_ACCESS, &h));
   RegCloseKey(h);
 }
 

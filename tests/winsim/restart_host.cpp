@@ -101,11 +101,11 @@ TEST_F(RestartTest, ChangedKeysNameEachKeyOnceWithWhetherItsValuesChanged) {
   RegCloseKey(h);
   EXPECT_NE(ERROR_SUCCESS, RegDeleteValueA(HKEY_CURRENT_USER, "missing"));
 
-  EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Gone\\Below values",
-                                      "HKEY_CURRENT_USER\\Software\\Made", "HKEY_CURRENT_USER\\Software\\Made\\Only",
-                                      "HKEY_CURRENT_USER\\Software\\Old values",
-                                      "HKEY_LOCAL_MACHINE\\Software\\Emptied values"}),
-            Changes());
+  EXPECT_EQ(
+      (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Gone\\Below values", "HKEY_CURRENT_USER\\Software\\Made",
+                                "HKEY_CURRENT_USER\\Software\\Made\\Only", "HKEY_CURRENT_USER\\Software\\Old values",
+                                "HKEY_LOCAL_MACHINE\\Software\\Emptied values"}),
+      Changes());
   winsim::Restart(*kept);
   EXPECT_TRUE(Changes().empty());
 }

@@ -26,12 +26,18 @@ bool g_failNcCreate = false;
 
 bool Watched(UINT m) {
   switch (m) {
-    case WM_NCCREATE: case WM_CREATE: case WM_DESTROY: case WM_NCDESTROY: case WM_CLOSE:
-    case WM_GETTEXT: case WM_SETTEXT: case WM_PAINT: case WM_ERASEBKGND:
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
-      return true;
-    default:
-      return m >= WM_USER && m < WM_USER + 0x100;
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_CLOSE:
+    case WM_GETTEXT:
+    case WM_SETTEXT:
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: return true;
+    default: return m >= WM_USER && m < WM_USER + 0x100;
   }
 }
 
@@ -174,8 +180,8 @@ TEST_F(WindowsTest, ChildWindowsAreNotTopLevel) {
   EXPECT_EQ(top, GetParent(first));
   EXPECT_EQ(nullptr, GetParent(top));
   // A child style without a parent is refused.
-  EXPECT_EQ(nullptr, Mine(CreateWindowExA(0, "WinsimRecording", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                          nullptr)));
+  EXPECT_EQ(nullptr,
+            Mine(CreateWindowExA(0, "WinsimRecording", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)));
   EXPECT_EQ(ERROR_TLW_WITH_WSCHILD, GetLastError());
   // An owned popup names its owner; it is still top-level.
   HWND popup =
@@ -227,7 +233,8 @@ TEST_F(WindowsTest, TitlesAreCutToTheBuffer) {
   EXPECT_EQ("Renamed", Title(h));
   EXPECT_TRUE(SetWindowTextA(h, nullptr));
   EXPECT_EQ("", Title(h));
-  HWND untitled = Mine(CreateWindowExA(0, "WinsimRecording", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  HWND untitled =
+      Mine(CreateWindowExA(0, "WinsimRecording", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ("", Title(untitled));
   // The title is asked of the window's own procedure.
   EXPECT_EQ(WM_GETTEXT, SeenBy(untitled).back());
@@ -248,11 +255,11 @@ TEST_F(WindowsTest, DestroyingSendsTheLastMessagesAndInvalidatesTheHandles) {
   for (const Seen& s : g_seen) order.push_back({s.hwnd, s.msg});
   // WM_DESTROY from the top down while all still exist, WM_NCDESTROY children first.
   EXPECT_EQ((std::vector<std::pair<HWND, UINT>>{{top, WM_DESTROY},
-                                                 {child, WM_DESTROY},
-                                                 {grandchild, WM_DESTROY},
-                                                 {grandchild, WM_NCDESTROY},
-                                                 {child, WM_NCDESTROY},
-                                                 {top, WM_NCDESTROY}}),
+                                                {child, WM_DESTROY},
+                                                {grandchild, WM_DESTROY},
+                                                {grandchild, WM_NCDESTROY},
+                                                {child, WM_NCDESTROY},
+                                                {top, WM_NCDESTROY}}),
             order);
   EXPECT_TRUE(g_validAtNcDestroy[top]) << "the handle still works during its last message";
   for (HWND h : {top, child, grandchild}) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/machine.h"
 #include "platform/files.h"
 #include "platform/win32.h"
-#include "harness/machine.h"
 
 namespace winsimtest {
 

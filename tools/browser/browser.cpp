@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "config/provider_values.h"
-#include "report/digest.h"
 #include "harness/phonebook.h"
 #include "harness/sample_machine.h"
-#include "report/signup_report.h"
 #include "harness/test_browser.h"
+#include "report/digest.h"
+#include "report/signup_report.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ bool RunOnce(Session& s, krnh::RunResult* result) {
   result->outcome.messageBoxes = g_boxes;
   if (s.phoneBook)
     for (const krnhtest::PbEntry& e : s.phoneBook->Entries())
-      result->outcome.dialEntries.push_back(krnh::DialEntryFromRecords(
-          e.name, e.entry, e.hasDialParams ? e.dialParams : std::vector<unsigned char>()));
+      result->outcome.dialEntries.push_back(
+          krnh::DialEntryFromRecords(e.name, e.entry, e.hasDialParams ? e.dialParams : std::vector<unsigned char>()));
   result->after = krnh::Capture(s.watch);
   return true;
 }

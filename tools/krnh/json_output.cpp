@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "tools/krnh/fields.h"
 #include "report/cp1252.h"
 #include "report/mask.h"
+#include "tools/krnh/fields.h"
 
 namespace krnh {
 
@@ -67,8 +67,8 @@ nlohmann::ordered_json LintJson(const LintResult& lint, bool showSecrets) {
   doc["folders"] = folders;
   nlohmann::ordered_json bookmarks = nlohmann::ordered_json::array();
   for (const Bookmark& b : lint.reading.bookmarks)
-    bookmarks.push_back({{"folder", Utf8FromCp1252(b.folder)}, {"url", Utf8FromCp1252(b.url)},
-                         {"name", Utf8FromCp1252(b.name)}});
+    bookmarks.push_back(
+        {{"folder", Utf8FromCp1252(b.folder)}, {"url", Utf8FromCp1252(b.url)}, {"name", Utf8FromCp1252(b.name)}});
   doc["bookmarks"] = bookmarks;
   return doc;
 }

@@ -12,6 +12,7 @@
 #include "config/host_ini.h"
 #include "config/provider_listing.h"
 #include "config/provider_values.h"
+#include "report/cp1252.h"
 #include "tools/krnh/exit_status.h"
 #include "tools/krnh/input.h"
 #include "tools/krnh/json_output.h"
@@ -21,7 +22,6 @@
 #include "tools/krnh/signing.h"
 #include "tools/krnh/signing_commands.h"
 #include "tools/krnh/system.h"
-#include "report/cp1252.h"
 
 namespace {
 
@@ -400,9 +400,10 @@ std::string Version() {
 namespace {
 
 int Run(int argc, char** argv) {
-  CLI::App app("krnh: what a sign-up file will do to a subscriber's machine, read and run with the module's own "
-               "code.",
-               "krnh");
+  CLI::App app(
+      "krnh: what a sign-up file will do to a subscriber's machine, read and run with the module's own "
+      "code.",
+      "krnh");
   app.require_subcommand(1);
   app.set_version_flag("--version", Version, "print the version and every provider value of this build");
   app.footer(std::string("'krnh help COMMAND' tells more about one command.\n") + krnh::kExitStatusHelp);
@@ -416,31 +417,36 @@ int Run(int argc, char** argv) {
   lint->add_option("--bookmarks", lintArgs.bookmarks,
                    "a subscriber's bookmark file to check the folders against; default: the sample machine's")
       ->check(NotAnOptionOf(lint));
-  lint->footer("Reads FILE as the module will and prints, line by line, the key that decides the line\n"
-               "and the value it takes, with a warning and what to write instead wherever that differs\n"
-               "from what the line seems to say. Exit status: 0 read, 1 warnings with --strict, 2 the file\n"
-               "cannot be read.");
+  lint->footer(
+      "Reads FILE as the module will and prints, line by line, the key that decides the line\n"
+      "and the value it takes, with a warning and what to write instead wherever that differs\n"
+      "from what the line seems to say. Exit status: 0 read, 1 warnings with --strict, 2 the file\n"
+      "cannot be read.");
 
   krnh::PreviewOptions previewArgs;
   CLI::App* preview = app.add_subcommand("preview", "run the sign-up on a simulated machine and report every change");
   preview->add_option("FILE", previewArgs.file, "the sign-up file; - for standard input")->required();
-  CLI::Option* from = preview->add_option("--from", previewArgs.from,
-                      "the URL the file is streamed from; the module applies only files from the provider's "
-                      "sign-up origins. Default: a file on the first of them")
-      ->check(NotAnOptionOf(preview));
-  CLI::Option* machine = preview->add_option("--machine", previewArgs.machine,
-                                             "the machine kept in DIR: DIR/registry.reg (REGEDIT4) and one folder "
-                                             "per drive (DIR/c for C:); krnh machine init DIR makes one")
+  CLI::Option* from =
+      preview
+          ->add_option("--from", previewArgs.from,
+                       "the URL the file is streamed from; the module applies only files from the provider's "
+                       "sign-up origins. Default: a file on the first of them")
+          ->check(NotAnOptionOf(preview));
+  CLI::Option* machine = preview
+                             ->add_option("--machine", previewArgs.machine,
+                                          "the machine kept in DIR: DIR/registry.reg (REGEDIT4) and one folder "
+                                          "per drive (DIR/c for C:); krnh machine init DIR makes one")
                              ->check(NotAnOptionOf(preview));
   preview->add_flag("--save", previewArgs.save, "write the machine back to DIR after the run")->needs(machine);
   preview->add_flag("--no-phone-book", previewArgs.noPhoneBook, "a machine without dial-up networking");
   preview->add_flag("--json", previewArgs.json, "one JSON document (docs/krnh-output.schema.json)");
   preview->add_flag("--show-secrets", previewArgs.showSecrets, "show passwords instead of masking them");
-  preview->footer("Runs the module's configuration run on a copy of FILE and prints every change it makes: host\n"
-                  "INI keys, registry values, bookmark lines, shortcuts, the dial-up entry, autodial and the\n"
-                  "browser window. Without --machine, the sample machine of the demo. The simulated phone book\n"
-                  "has one modem, \"Standard Modem\"; it is not kept in DIR. Exit status: 0 run, 2 the file or\n"
-                  "the machine cannot be used, 3 the module refused the file (its origin or type).");
+  preview->footer(
+      "Runs the module's configuration run on a copy of FILE and prints every change it makes: host\n"
+      "INI keys, registry values, bookmark lines, shortcuts, the dial-up entry, autodial and the\n"
+      "browser window. Without --machine, the sample machine of the demo. The simulated phone book\n"
+      "has one modem, \"Standard Modem\"; it is not kept in DIR. Exit status: 0 run, 2 the file or\n"
+      "the machine cannot be used, 3 the module refused the file (its origin or type).");
 
   MakeArgs makeArgs;
   CLI::App* make = app.add_subcommand("make", "write a sign-up file from a subscriber record");
@@ -449,8 +455,8 @@ int Run(int argc, char** argv) {
     const char* option;
     int key;
   };
-  const Named named[] = {{"--mode", kKeyMode},     {"--login", kKeyLogin},   {"--home", kKeyHome},
-                         {"--domain", kKeyDomain}, {"--smtp", kKeySmtp},     {"--pop3", kKeyPop3},
+  const Named named[] = {{"--mode", kKeyMode},     {"--login", kKeyLogin},     {"--home", kKeyHome},
+                         {"--domain", kKeyDomain}, {"--smtp", kKeySmtp},       {"--pop3", kKeyPop3},
                          {"--nntp", kKeyNntp},     {"--next-url", kKeyNextUrl}};
   for (const Named& n : named) {
     make->add_option_function<std::string>(
@@ -465,8 +471,8 @@ int Run(int argc, char** argv) {
     return o;
   };
   each(make->add_option("--dns", makeArgs.dns, "a name server; twice for the first and the second"));
-  makeArgs.folderOption =
-      each(make->add_option("--folder", makeArgs.folders, "a bookmark folder; the --link options after it are its links"));
+  makeArgs.folderOption = each(
+      make->add_option("--folder", makeArgs.folders, "a bookmark folder; the --link options after it are its links"));
   makeArgs.linkOption = each(make->add_option("--link", makeArgs.links, "URL,NAME: a link of the --folder before it"));
   each(make->add_option("--allow-empty", makeArgs.allowEmpty,
                         "KEY (such as HOME=, or the record's homePage): write the file although this value the "
@@ -479,13 +485,14 @@ int Run(int argc, char** argv) {
   if (krnh::CanSign())
     make->add_option("--sign-key", makeArgs.signKey, "sign the file with this private key (krnh sign)")
         ->check(NotAnOptionOf(make));
-  make->footer("Writes the file only when the module's own reader gives back every field and bookmark\n"
-               "of the record; otherwise it names each field it cannot write and why, and writes nothing.\n"
-               "Texts are UTF-8 and become code page 1252; lines end in CR LF. JSON record:\n"
-               "  {\"configMode\": \"Configuration\", \"loginName\": \"jdoe\", \"password\": \"...\",\n"
-               "   \"primaryDns\": \"192.0.2.53\", ..., \"bookmarks\": [{\"folder\": \"Home\",\n"
-               "   \"links\": [{\"url\": \"http://www.example.net/\", \"name\": \"Home\"}]}]}\n"
-               "Exit status: 0 written, 1 refused, 2 bad options or an unreadable record.");
+  make->footer(
+      "Writes the file only when the module's own reader gives back every field and bookmark\n"
+      "of the record; otherwise it names each field it cannot write and why, and writes nothing.\n"
+      "Texts are UTF-8 and become code page 1252; lines end in CR LF. JSON record:\n"
+      "  {\"configMode\": \"Configuration\", \"loginName\": \"jdoe\", \"password\": \"...\",\n"
+      "   \"primaryDns\": \"192.0.2.53\", ..., \"bookmarks\": [{\"folder\": \"Home\",\n"
+      "   \"links\": [{\"url\": \"http://www.example.net/\", \"name\": \"Home\"}]}]}\n"
+      "Exit status: 0 written, 1 refused, 2 bad options or an unreadable record.");
 
   ScrambleArgs scrambleArgs;
   CLI::App* scramble = app.add_subcommand("scramble", "the host INI form of a password");
@@ -493,9 +500,10 @@ int Run(int argc, char** argv) {
   scramble->add_option("--index", scrambleArgs.index, "start index 0-19 instead of the time's (a repeatable result)")
       ->check(CLI::Range(0, 19));
   scramble->add_flag("--raw", scrambleArgs.raw, "print the bytes themselves, not escaped");
-  scramble->footer("Prints the form the module stores in \"ENCRYPT_REGPASSWORD\", with this build's scramble\n"
-                   "table. The first character names the start index, so the host software reads it back\n"
-                   "without a clock. Bytes that do not print are written \\xHH, a backslash \\\\.");
+  scramble->footer(
+      "Prints the form the module stores in \"ENCRYPT_REGPASSWORD\", with this build's scramble\n"
+      "table. The first character names the start index, so the host software reads it back\n"
+      "without a clock. Bytes that do not print are written \\xHH, a backslash \\\\.");
 
   ScrambleArgs unscrambleArgs;
   CLI::App* unscramble = app.add_subcommand("unscramble", "the password behind a host INI value");
@@ -559,7 +567,8 @@ int Run(int argc, char** argv) {
       const CLI::App* next = nullptr;
       for (const CLI::App* sub : topic->get_subcommands({}))
         if (sub->get_name() == word) next = sub;
-      if (!next) return UsageError(help, "no command " + (topic == &app ? "" : CommandName(topic).substr(5) + " ") + word);
+      if (!next)
+        return UsageError(help, "no command " + (topic == &app ? "" : CommandName(topic).substr(5) + " ") + word);
       topic = next;
     }
     // help() would give the help command's own help, the command being the one parsed.

@@ -1,8 +1,8 @@
 #include "tools/krnh/lint.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -12,12 +12,12 @@
 #include "config/provider_values.h"
 #include "config/run.h"
 #include "platform/codepage.h"
-#include "tools/krnh/fields.h"
-#include "tools/krnh/input.h"
-#include "tools/krnh/signing.h"
 #include "report/cp1252.h"
 #include "report/mask.h"
 #include "report/usual_machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/input.h"
+#include "tools/krnh/signing.h"
 
 namespace krnh {
 
@@ -87,8 +87,8 @@ class Linter {
         out.reading = "ignored: no key";
         for (int k = 0; k < kConfigKeyCount; ++k) {
           if (codepage1252::Lower(text).find(codepage1252::Lower(kConfigKeys[k].text)) == std::string::npos) continue;
-          Warn("key-case", std::string("keys are case-sensitive: this is not ") + kConfigKeys[k].text +
-                               " and the line is ignored",
+          Warn("key-case",
+               std::string("keys are case-sensitive: this is not ") + kConfigKeys[k].text + " and the line is ignored",
                std::string("write the key as ") + kConfigKeys[k].text);
           break;
         }
@@ -106,25 +106,25 @@ class Linter {
     w_ = &r_.fileWarnings;
     Encoding(bytes);
     if (applied_ && !modeSeen_)
-      Warn("no-mode", "the file has no MODE= line: no choice is recorded, autodial is left alone and the browser "
-                      "stays open",
+      Warn("no-mode",
+           "the file has no MODE= line: no choice is recorded, autodial is left alone and the browser "
+           "stays open",
            "give MODE=Configuration, MODE=Add User or MODE=Cancel");
     if (openFolder_)
       Warn("folder-open-at-end",
-           "the folder of line " + std::to_string(openFolder_) + " is never closed: the run ends it after the "
-           "file's last line, so every bookmark after it falls into it",
+           "the folder of line " + std::to_string(openFolder_) +
+               " is never closed: the run ends it after the "
+               "file's last line, so every bookmark after it falls into it",
            "end the folder with BOOKEND=");
     if (!applied_)
       Warn("nothing-applied", "no line of the file is applied: the run deletes it and changes nothing else",
            "give each setting as KEY=value on a line of its own, keys in capitals as the format names them");
     size_t ctrlZ = bytes.find('\x1A');
-    if (ctrlZ != std::string::npos && r_.reading.text.find('\x1A') == std::string::npos &&
-        ctrlZ + 1 < bytes.size()) {
+    if (ctrlZ != std::string::npos && r_.reading.text.find('\x1A') == std::string::npos && ctrlZ + 1 < bytes.size()) {
       size_t after = 0;
       for (size_t i = ctrlZ + 1; i < bytes.size(); ++i) after += bytes[i] == '\n';
       Warn("text-after-ctrl-z",
-           "a Ctrl-Z (byte 1A) at offset " + std::to_string(ctrlZ) +
-               " ends the text for the module: what follows it" +
+           "a Ctrl-Z (byte 1A) at offset " + std::to_string(ctrlZ) + " ends the text for the module: what follows it" +
                (after ? ", " + std::to_string(after) + " line" + (after == 1 ? "" : "s") + ", " : " ") +
                "is never read",
            "remove the Ctrl-Z; a text file needs no end mark");
@@ -136,8 +136,9 @@ class Linter {
  private:
   // A file saved in another encoding than the module's: the bytes it reads are not the text.
   void Encoding(const std::string& bytes) {
-    const char* fix = "save the file as code page 1252 (\"ANSI\" or \"Western European (Windows)\" in an "
-                      "editor's save dialog), without a byte-order mark";
+    const char* fix =
+        "save the file as code page 1252 (\"ANSI\" or \"Western European (Windows)\" in an "
+        "editor's save dialog), without a byte-order mark";
     auto starts = [&](const char* mark) { return bytes.compare(0, strlen(mark), mark) == 0; };
     const char* kind = nullptr;
     if (starts("\xFF\xFE")) kind = "UTF-16 little-endian (it starts with the byte-order mark FF FE)";
@@ -153,8 +154,9 @@ class Linter {
       else if (even == n / 2 && odd == 0) kind = "UTF-16 big-endian (a NUL byte before every character)";
     }
     if (kind) {
-      Warn("utf-16", std::string("the file is ") + kind +
-                         ": the module reads single bytes, so every key holds NUL bytes and no line reads as meant",
+      Warn("utf-16",
+           std::string("the file is ") + kind +
+               ": the module reads single bytes, so every key holds NUL bytes and no line reads as meant",
            fix);
     } else if (starts("\xEF\xBB\xBF")) {
       Warn("utf-8-bom",
@@ -178,21 +180,32 @@ class Linter {
       const char* mailLoses = nullptr;  // what is lost instead when the mail settings are written
     };
     const Rule rules[] = {
-        {kKeyHome, "Internet Explorer's Start Page, Navigator's Home Page and the host record's HOMEPAGE are set "
-                   "to the empty text", nullptr, "both browsers start on a blank page instead of the subscriber's "
-                   "home page"},
+        {kKeyHome,
+         "Internet Explorer's Start Page, Navigator's Home Page and the host record's HOMEPAGE are set "
+         "to the empty text",
+         nullptr,
+         "both browsers start on a blank page instead of the subscriber's "
+         "home page"},
         {kKeyLogin, "the host record's REGUSERID and the dial-up entry's user name are written empty",
          ", and so is the mail account's name", "the subscriber cannot log on to the provider"},
-        {kKeyPassword, "the host record's ENCRYPT_REGPASSWORD and the dial-up entry's saved password are written "
-                       "empty", ", and so is the mail client's POP password", "the subscriber must type the password at "
-                       "every connection"},
+        {kKeyPassword,
+         "the host record's ENCRYPT_REGPASSWORD and the dial-up entry's saved password are written "
+         "empty",
+         ", and so is the mail client's POP password",
+         "the subscriber must type the password at "
+         "every connection"},
         {kKeyPrimary, "the host record's DNS1 is written empty and the dial-up entry's first name server is 0.0.0.0",
          nullptr, "the subscriber's names do not resolve"},
-        {kKeySecondary, "the host record's DNS2 is written empty and the dial-up entry's second name server is "
-                        "0.0.0.0", nullptr, "no name server stands in when the first fails"},
-        {kKeyDomain, "the host record's DOMAIN is written empty", ", and Internet Mail and News' sender address "
-                     "becomes the login with nothing after its @", "the host software has no mail domain for the "
-                     "subscriber", "mail the subscriber sends has no valid sender address"},
+        {kKeySecondary,
+         "the host record's DNS2 is written empty and the dial-up entry's second name server is "
+         "0.0.0.0",
+         nullptr, "no name server stands in when the first fails"},
+        {kKeyDomain, "the host record's DOMAIN is written empty",
+         ", and Internet Mail and News' sender address "
+         "becomes the login with nothing after its @",
+         "the host software has no mail domain for the "
+         "subscriber",
+         "mail the subscriber sends has no valid sender address"},
         {kKeySmtp, "the host record's SMTP is written empty", ", and so is the mail clients' outgoing server",
          "the host software has no outgoing mail server for the subscriber", "the subscriber cannot send mail"},
         {kKeyPop3, "the host record's POP3 is written empty and no mail client is set up", nullptr,
@@ -212,8 +225,10 @@ class Linter {
                             rule.writes + (mail && rule.mailWrites ? rule.mailWrites : "") + ": " +
                             (mail && rule.mailLoses ? rule.mailLoses : rule.loses);
       Warn("empty-account-value", message,
-           std::string("give ") + kConfigKeys[rule.key].text + " its value, or MODE=Cancel for a file that sets no "
-           "account; krnh make --allow-empty " + kConfigKeys[rule.key].text + " writes such a file on purpose");
+           std::string("give ") + kConfigKeys[rule.key].text +
+               " its value, or MODE=Cancel for a file that sets no "
+               "account; krnh make --allow-empty " +
+               kConfigKeys[rule.key].text + " writes such a file on purpose");
       w_->back().key = rule.key;
     }
   }
@@ -256,7 +271,8 @@ class Linter {
     if (in.keyAt > 0)
       Warn("text-before-key",
            "the text before " + std::string(k.text) + " is ignored: " +
-               Quote(options_.showSecrets ? line.substr(0, (size_t)in.keyAt) : MaskLine(line.substr(0, (size_t)in.keyAt))),
+               Quote(options_.showSecrets ? line.substr(0, (size_t)in.keyAt)
+                                          : MaskLine(line.substr(0, (size_t)in.keyAt))),
            std::string("start the line with ") + k.text);
     OtherKeys(in, line);
     if (secret && f.kind != kSecretField && !value.empty()) r_.secretTexts.push_back(value);
@@ -274,8 +290,7 @@ class Linter {
       std::string whole;
       if (f.widerSize && value.size() > f.widerSize - 1)
         cut += ", " + std::string(f.widerWhere) + " keeps " + std::to_string(f.widerSize - 1);
-      else if (f.widerSize)
-        whole = " (" + std::string(f.widerWhere) + " keeps all of it)";
+      else if (f.widerSize) whole = " (" + std::string(f.widerWhere) + " keeps all of it)";
       Warn("too-long",
            "the value has " + std::to_string(value.size()) + " characters; " + cut + " and the rest is cut" + whole,
            "shorten it to " + std::to_string(limit) + " characters");
@@ -373,8 +388,10 @@ class Linter {
            "write the text in code page 1252 (for \"é\" the one byte E9), or in plain ASCII");
     } else {
       Warn("not-ascii",
-           "the value holds the byte " + Hex(c) + (secret && !options_.showSecrets ? "" : " (\"" +
-               Utf8FromCp1252(std::string(1, (char)c)) + "\" in code page 1252)") +
+           "the value holds the byte " + Hex(c) +
+               (secret && !options_.showSecrets
+                    ? ""
+                    : " (\"" + Utf8FromCp1252(std::string(1, (char)c)) + "\" in code page 1252)") +
                ": the module writes it as it is, which reads so only where the ANSI code page is 1252",
            std::string("use plain ASCII where the ") + (f.kind == kBookmarkLine ? "name" : "value") +
                " must read the same on every machine");
@@ -443,7 +460,8 @@ class Linter {
     if (comma + 1 >= value.size() || value[comma + 1] != ' ')
       Warn("book-no-blank",
            "the comma is not followed by a blank: the character after it is dropped all the same, so the name "
-           "is " + Quote(n),
+           "is " +
+               Quote(n),
            "write a comma and one blank between URL and name");
     if (n.empty())
       Warn("book-empty-name",
@@ -477,8 +495,10 @@ class Linter {
     size_t at = text.find_first_of("<>\"&");
     if (at == std::string::npos) return;
     Warn("html-special",
-         "the " + what + " holds \"" + text[at] + "\", which goes into Navigator's bookmark file unescaped, where "
-             "HTML reads it as markup" + (what == "URL" && text[at] == '"' ? ": the link ends there" : ""),
+         "the " + what + " holds \"" + text[at] +
+             "\", which goes into Navigator's bookmark file unescaped, where "
+             "HTML reads it as markup" +
+             (what == "URL" && text[at] == '"' ? ": the link ends there" : ""),
          what == "URL" ? "write it percent-encoded (%3C, %3E, %22, %26)" : "leave < > \" & out of the " + what);
   }
 
@@ -524,12 +544,12 @@ void Render(LintResult& r) {
   }
   warnings(r.fileWarnings, 0);
   // Said when it matters: a build with a key, or a file with a signature line.
-  if (r.signature != "none" || kSignupPublicKeySize) out << "signature: " << r.signature << ": " << r.signatureText << "\n";
+  if (r.signature != "none" || kSignupPublicKeySize)
+    out << "signature: " << r.signature << ": " << r.signatureText << "\n";
   r.report = out.str();
 }
 
 }  // namespace
-
 
 LintResult LintText(const std::string& bytes, const std::string& name, const LintOptions& options) {
   LintResult r;

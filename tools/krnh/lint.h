@@ -19,7 +19,7 @@ struct LintWarning {
 
 struct LintLine {
   int number = 0;
-  std::string text;  // as read, without its newline; the password masked unless asked for
+  std::string text;     // as read, without its newline; the password masked unless asked for
   std::string outcome;  // "applied", "repeated", "no line end", "empty", "no key"
   std::string key;      // the deciding key of an applied line
   std::string field;

@@ -5,19 +5,19 @@
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "tools/krnh/fields.h"
-#include "tools/krnh/reader.h"
 #include "platform/codepage.h"
 #include "report/cp1252.h"
 #include "report/usual_machine.h"
+#include "tools/krnh/fields.h"
+#include "tools/krnh/reader.h"
 
 namespace krnh {
 
 namespace {
 
 // The key table's order; "LOGIN=" rather than "NAME=", which "USERNAME=" and the like hold.
-const std::vector<int> kRecordKeys = {kKeyMode,   kKeyLogin,  kKeyPassword, kKeyPrimary, kKeySecondary, kKeyHome,
-                                      kKeyDomain, kKeySmtp,   kKeyPop3,     kKeyNntp,    kKeyNextUrl};
+const std::vector<int> kRecordKeys = {kKeyMode,   kKeyLogin, kKeyPassword, kKeyPrimary, kKeySecondary, kKeyHome,
+                                      kKeyDomain, kKeySmtp,  kKeyPop3,     kKeyNntp,    kKeyNextUrl};
 
 const char kLineEnd[] = "\r\n";
 
@@ -51,8 +51,7 @@ class Maker {
     int found = FindDecidingKey(line.c_str(), &at);
     if (found != key)
       return Refuse(what, std::string("holds ") + kConfigKeys[found].text +
-                              ", which the module finds first: the line would be read as " +
-                              kConfigKeys[found].text);
+                              ", which the module finds first: the line would be read as " + kConfigKeys[found].text);
     out_ += line + kLineEnd;
     return true;
   }
@@ -63,12 +62,12 @@ class Maker {
     if (!Text(f.name, utf8, &value)) return;
     size_t limit = FieldLimit(key);
     if (limit && value.size() > limit) {
-      Refuse(f.name, "has " + std::to_string(value.size()) + " characters; " + f.where + " keeps " +
-                         std::to_string(limit));
+      Refuse(f.name,
+             "has " + std::to_string(value.size()) + " characters; " + f.where + " keeps " + std::to_string(limit));
       return;
     }
-    bool blanks = !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
-                                     value.back() == '\t');
+    bool blanks = !value.empty() &&
+                  (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t');
     switch (f.kind) {
       case kModeField:
         if (!IsRunMode(value)) {
@@ -106,8 +105,9 @@ class Maker {
       case kWebAddress:
       case kNameServer:
         if (quoted) {
-          Refuse(f.name, "stands in quotes, which the host INI file's reader takes off: the host software would "
-                         "read another value than the other settings");
+          Refuse(f.name,
+                 "stands in quotes, which the host INI file's reader takes off: the host software would "
+                 "read another value than the other settings");
           return;
         }
         break;
@@ -130,7 +130,8 @@ class Maker {
       ok = Refuse(where + ".folder", "ends in a dot or blank, which Windows drops from the directory's name");
     if (ok) ok = Line(where + ".folder", kKeyFolder, name);
     if (ok) folders_.push_back(name);
-    for (size_t i = 0; i < folder.links.size(); ++i) Link(where + ".links[" + std::to_string(i) + "]", name, folder.links, i);
+    for (size_t i = 0; i < folder.links.size(); ++i)
+      Link(where + ".links[" + std::to_string(i) + "]", name, folder.links, i);
     out_ += std::string(kConfigKeys[kKeyBookEnd].text) + kLineEnd;
   }
 
@@ -144,13 +145,14 @@ class Maker {
       ok = Refuse(where + ".url", "holds a comma, where the module ends the URL (write it as %2C)");
     if (name.empty()) ok = Refuse(where + ".name", "is empty: the shortcut would be named \".url\"");
     else if (name[0] == ' ' || name[0] == '\t')
-      ok = Refuse(where + ".name", "starts with a blank, which the bookmark and its shortcut would keep (the file "
-                                   "puts the one blank after the comma by itself)");
+      ok = Refuse(where + ".name",
+                  "starts with a blank, which the bookmark and its shortcut would keep (the file "
+                  "puts the one blank after the comma by itself)");
     else if (!IsPlainShortcutName(name.c_str()))
       ok = Refuse(where + ".name", "cannot be a shortcut file name (\\ / : < > \" | ? * or a device name)");
     else if (!ShortcutPathFits(kUsualFavorites, folder.c_str(), name.c_str()))
-      ok = Refuse(where + ".name", "makes a shortcut path longer than Windows' 260 characters under " +
-                                       std::string(kUsualFavorites));
+      ok = Refuse(where + ".name",
+                  "makes a shortcut path longer than Windows' 260 characters under " + std::string(kUsualFavorites));
     if (i > 0 && links[i].url == links[i - 1].url && links[i].name == links[i - 1].name)
       ok = Refuse(where, "is the link before it again: a line repeated directly after itself is read once");
     // Windows names files without regard to letter case: another link of that name would
@@ -248,8 +250,9 @@ MakeResult MakeSignupFile(const SignupRecord& record) {
   MakeResult r;
   Maker maker(r);
   if (!record.values.count(kKeyMode))
-    maker.Refuse("configMode", "is missing: without MODE= no choice is recorded, autodial is left alone and the "
-                               "browser stays open");
+    maker.Refuse("configMode",
+                 "is missing: without MODE= no choice is recorded, autodial is left alone and the "
+                 "browser stays open");
   for (int key : kRecordKeys) {
     auto it = record.values.find(key);
     if (it != record.values.end()) maker.Field(key, it->second);
@@ -304,8 +307,8 @@ bool RecordFromJson(const std::string& text, SignupRecord* record, std::string* 
           }
           for (size_t k = 0; k < f["links"].size(); ++k) {
             const nlohmann::json& l = f["links"][k];
-            if (!l.is_object() || l.size() != 2 || !l.contains("url") || !l.contains("name") ||
-                !l["url"].is_string() || !l["name"].is_string()) {
+            if (!l.is_object() || l.size() != 2 || !l.contains("url") || !l.contains("name") || !l["url"].is_string() ||
+                !l["name"].is_string()) {
               *error = where + ".links[" + std::to_string(k) + "]: a link is {\"url\": URL, \"name\": NAME}";
               return false;
             }

@@ -33,7 +33,7 @@ int RecordKeyByName(const std::string& name);
 
 struct MakeResult {
   bool ok = false;
-  std::string bytes;                   // the file, when ok
+  std::string bytes;                  // the file, when ok
   std::vector<std::string> refusals;  // "field: reason", when not
 };
 

@@ -7,10 +7,10 @@
 namespace krnh {
 
 struct PreviewOptions {
-  std::string file;     // "-": standard input
-  std::string from;     // the URL it is streamed from (an empty one too, when given)
+  std::string file;        // "-": standard input
+  std::string from;        // the URL it is streamed from (an empty one too, when given)
   bool fromGiven = false;  // else a file on the first sign-up origin
-  std::string machine;  // a kept machine; empty: the sample machine
+  std::string machine;     // a kept machine; empty: the sample machine
   bool save = false;
   bool json = false;
   bool showSecrets = false;

@@ -9,21 +9,21 @@
 #include "config/bookmarks.h"
 #include "config/host_ini.h"
 #include "config/provider_values.h"
+#include "harness/phonebook.h"
+#include "harness/sample_machine.h"
+#include "harness/test_browser.h"
+#include "platform/files.h"
 #include "plugin/origin.h"
 #include "plugin/signed_file.h"
+#include "report/cp1252.h"
+#include "report/mask.h"
+#include "report/signup_report.h"
 #include "tools/krnh/exit_status.h"
 #include "tools/krnh/input.h"
 #include "tools/krnh/json_output.h"
 #include "tools/krnh/lint.h"
 #include "tools/krnh/preview.h"
 #include "tools/krnh/system.h"
-#include "platform/files.h"
-#include "report/cp1252.h"
-#include "report/mask.h"
-#include "harness/phonebook.h"
-#include "harness/sample_machine.h"
-#include "report/signup_report.h"
-#include "harness/test_browser.h"
 #include "winsim/winsim.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +87,8 @@ int Fail(const std::string& message) {
 
 // The module says so in a box whenever it refuses a file, and then applies none of it.
 bool ModuleRefused(const RunOutcome& outcome) {
-  const char* const kRefusals[] = {KRNH_FOREIGN_FILE_MESSAGE, KRNH_UNSIGNED_FILE_MESSAGE, KRNH_NO_SIGNATURE_CHECK_MESSAGE};
+  const char* const kRefusals[] = {KRNH_FOREIGN_FILE_MESSAGE, KRNH_UNSIGNED_FILE_MESSAGE,
+                                   KRNH_NO_SIGNATURE_CHECK_MESSAGE};
   for (const std::string& box : outcome.messageBoxes)
     for (const char* refusal : kRefusals)
       if (box == refusal) return true;
@@ -105,22 +106,26 @@ std::vector<std::string> MissingParts() {
   std::vector<std::string> missing;
   char hostDir[kHostDirSize];
   if (!FindHostDirectory(hostDir)) {
-    missing.push_back("host software: no App Paths key for IEXPLORE.EXE, so the host-software directory is not "
-                      "looked up; the record goes to hostcfg.ini in the Windows directory");
+    missing.push_back(
+        "host software: no App Paths key for IEXPLORE.EXE, so the host-software directory is not "
+        "looked up; the record goes to hostcfg.ini in the Windows directory");
   } else if (!*hostDir) {
-    missing.push_back("host software: win.ini names no KRNHostDir in [" ProviderHostSoftwareSection "]; the record "
+    missing.push_back("host software: win.ini names no KRNHostDir in [" ProviderHostSoftwareSection
+                      "]; the record "
                       "goes to hostcfg.ini in the Windows directory");
   } else {
     std::string ini = MakeHostIniPath(hostDir).c_str();
     if (!Exists(ini, false))
-      missing.push_back("host software: " + ini + " does not exist (no REGISTERED, no access number); the run "
+      missing.push_back("host software: " + ini +
+                        " does not exist (no REGISTERED, no access number); the run "
                         "creates it");
   }
   BookmarkState bookmarks;
   LoadExistingBookmarks(bookmarks);
   if (bookmarks.bookmarkFilePath.IsEmpty())
-    missing.push_back("bookmark file: Navigator's Bookmark List key names no File Location; no bookmark is "
-                      "written");
+    missing.push_back(
+        "bookmark file: Navigator's Bookmark List key names no File Location; no bookmark is "
+        "written");
   else if (!Exists(bookmarks.bookmarkFilePath.c_str(), false))
     missing.push_back(std::string("bookmark file: ") + bookmarks.bookmarkFilePath.c_str() +
                       " does not exist; the first bookmark creates it");
@@ -199,9 +204,9 @@ const char* TypeName(DWORD type) {
   return "other";
 }
 
-nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& from, const LintResult& lint, const std::vector<std::string>& missing,
-                           const Watch& watch, const MachineState& before, const MachineState& after,
-                           const RunOutcome& outcome) {
+nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& from, const LintResult& lint,
+                                   const std::vector<std::string>& missing, const Watch& watch,
+                                   const MachineState& before, const MachineState& after, const RunOutcome& outcome) {
   nlohmann::ordered_json doc;
   doc["krnh"] = "preview";
   doc["file"] = Utf8FromCp1252(o.file == "-" ? "standard input" : o.file);
@@ -220,7 +225,8 @@ nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& f
   report.secretTexts = lint.secretTexts;
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const Change& c : ListChanges(watch, before, after, report)) {
-    nlohmann::ordered_json j = {{"kind", KindName(c.kind)}, {"change", WhatName(c.what)}, {"place", Utf8FromCp1252(c.place)}};
+    nlohmann::ordered_json j = {
+        {"kind", KindName(c.kind)}, {"change", WhatName(c.what)}, {"place", Utf8FromCp1252(c.place)}};
     if (c.kind == Change::kIniKey) j["section"] = Utf8FromCp1252(c.section);
     if (c.kind != Change::kRegistryKey && c.kind != Change::kFile) j["name"] = Utf8FromCp1252(c.name);
     if (c.kind == Change::kRegistryValue) j["type"] = TypeName(c.newValue.type);
@@ -228,7 +234,8 @@ nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& f
     j["secret"] = c.secret;
     bool hasNew = c.what != Change::kRemoved && c.kind != Change::kRegistryKey && !c.directory;
     // An appended file's old value is all it held before; only what was added is new.
-    j["old"] = c.hasOld && c.what != Change::kAppended ? ValueJson(c, c.oldValue, o.showSecrets) : nlohmann::ordered_json();
+    j["old"] =
+        c.hasOld && c.what != Change::kAppended ? ValueJson(c, c.oldValue, o.showSecrets) : nlohmann::ordered_json();
     j["new"] = hasNew ? ValueJson(c, c.newValue, o.showSecrets) : nlohmann::ordered_json();
     changes.push_back(j);
   }
@@ -237,23 +244,25 @@ nlohmann::ordered_json PreviewJson(const PreviewOptions& o, const std::string& f
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const DialEntry& d : outcome.dialEntries) {
     nlohmann::ordered_json e = {{"name", Utf8FromCp1252(d.name)},
-                        {"deviceName", Utf8FromCp1252(d.deviceName)},
-                        {"deviceType", Utf8FromCp1252(d.deviceType)},
-                        {"areaCode", Utf8FromCp1252(d.areaCode)},
-                        {"localNumber", Utf8FromCp1252(d.localNumber)},
-                        {"nameServer", d.dns},
-                        {"secondNameServer", d.dnsAlt},
-                        {"dialParameters", d.hasDialParams}};
+                                {"deviceName", Utf8FromCp1252(d.deviceName)},
+                                {"deviceType", Utf8FromCp1252(d.deviceType)},
+                                {"areaCode", Utf8FromCp1252(d.areaCode)},
+                                {"localNumber", Utf8FromCp1252(d.localNumber)},
+                                {"nameServer", d.dns},
+                                {"secondNameServer", d.dnsAlt},
+                                {"dialParameters", d.hasDialParams}};
     if (d.hasDialParams) {
-      e["userName"] = Utf8FromCp1252(HoldsSecretText(report, d.userName) && !o.showSecrets ? Mask(d.userName) : d.userName);
+      e["userName"] =
+          Utf8FromCp1252(HoldsSecretText(report, d.userName) && !o.showSecrets ? Mask(d.userName) : d.userName);
       e["password"] = Utf8FromCp1252(o.showSecrets ? d.password : Mask(d.password));
     }
     entries.push_back(e);
   }
   doc["dialUpEntries"] = entries;
   AutodialState a = ReadAutodial(after);
-  doc["autodial"] = {{"enableAutodial", a.enableSet ? nlohmann::ordered_json(a.enabled) : nlohmann::ordered_json()},
-                     {"internetProfile", a.profileSet ? nlohmann::ordered_json(Utf8FromCp1252(a.profile)) : nlohmann::ordered_json()}};
+  doc["autodial"] = {
+      {"enableAutodial", a.enableSet ? nlohmann::ordered_json(a.enabled) : nlohmann::ordered_json()},
+      {"internetProfile", a.profileSet ? nlohmann::ordered_json(Utf8FromCp1252(a.profile)) : nlohmann::ordered_json()}};
   nlohmann::ordered_json boxes = nlohmann::ordered_json::array();
   for (const std::string& box : outcome.messageBoxes) boxes.push_back(Utf8FromCp1252(box));
   doc["messageBoxes"] = boxes;
@@ -315,8 +324,8 @@ int Preview(const PreviewOptions& o) {
   wc.lpfnWndProc = BrowserFrame;
   wc.lpszClassName = "KrnhPreviewFrame";
   RegisterClassA(&wc);
-  HWND frame = CreateWindowExA(0, wc.lpszClassName, "Netscape - [Sign-up]", WS_OVERLAPPEDWINDOW, 0, 0,
-                               640, 480, nullptr, nullptr, nullptr, nullptr);
+  HWND frame = CreateWindowExA(0, wc.lpszClassName, "Netscape - [Sign-up]", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                               nullptr, nullptr, nullptr, nullptr);
   g_closed = false;
 
   // The bookmark file as the run will find it, for lint's folder checks.
@@ -413,12 +422,13 @@ int MachineInit(const std::string& dir) {
     return kExitUsage;
   }
   const SampleMachine& s = Sample();
-  printf("Machine made in %s from the sample machine:\n"
-         "  %s/registry.reg   the registry, REGEDIT4\n"
-         "  %s/c              drive C: host software %s, bookmark file %s, Favorites %s\n"
-         "Run a sign-up on it with: krnh preview FILE.acf --machine %s [--save]\n",
-         dir.c_str(), dir.c_str(), dir.c_str(), s.hostDir.c_str(), s.bookmarkFile.c_str(), s.favorites.c_str(),
-         dir.c_str());
+  printf(
+      "Machine made in %s from the sample machine:\n"
+      "  %s/registry.reg   the registry, REGEDIT4\n"
+      "  %s/c              drive C: host software %s, bookmark file %s, Favorites %s\n"
+      "Run a sign-up on it with: krnh preview FILE.acf --machine %s [--save]\n",
+      dir.c_str(), dir.c_str(), dir.c_str(), s.hostDir.c_str(), s.bookmarkFile.c_str(), s.favorites.c_str(),
+      dir.c_str());
   return kExitDone;
 }
 

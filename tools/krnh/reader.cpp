@@ -4,8 +4,8 @@
 
 #include "config/bookmarks.h"
 #include "config/config_keys.h"
-#include "tools/krnh/system.h"
 #include "platform/files.h"
+#include "tools/krnh/system.h"
 
 namespace krnh {
 
