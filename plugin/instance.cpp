@@ -95,8 +95,7 @@ void ReleasePluginWindow(PluginInstance* This) {
   if (!This || !This->pluginWindow) return;
   PluginWindow* window = This->pluginWindow;
 
-  WNDPROC browserProc = *window->GetSuperWndProcAddr();
-  if (window->m_hWnd && browserProc) SetWindowLongPtrA(window->m_hWnd, GWLP_WNDPROC, (LONG_PTR)browserProc);
+  window->RestoreSuperWndProc();
   // The native window is the browser's and stays; only the pairing goes.
   window->Detach();
   delete window;

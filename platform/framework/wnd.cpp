@@ -95,14 +95,17 @@ CWnd::CWnd() : m_hWnd(nullptr), m_pfnSuper(nullptr), m_pNextPaired(nullptr) {}
 CWnd::~CWnd() {
   if (m_hWnd) {
     // Never leave a window calling into an object that no longer exists.
-    WNDPROC* super = GetSuperWndProcAddr();
-    if (*super && IsWindow(m_hWnd) && (WNDPROC)GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == FrameworkProc)
-      SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)*super);
+    RestoreSuperWndProc();
     Detach();
   }
 }
 
 WNDPROC* CWnd::GetSuperWndProcAddr() { return &m_pfnSuper; }
+
+void CWnd::RestoreSuperWndProc() {
+  WNDPROC super = *GetSuperWndProcAddr();
+  if (m_hWnd && super && IsWindow(m_hWnd)) SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)super);
+}
 
 WNDPROC CWnd::FrameworkWndProc() { return FrameworkProc; }
 
@@ -172,9 +175,7 @@ void CWnd::OnRButtonDown(UINT, POINT) { Default(); }
 // The window's last message: the window goes back to its own procedure, the message
 // goes on to it, and the object is unpaired but stays alive for its owner to delete.
 void CWnd::OnNcDestroy() {
-  WNDPROC super = *GetSuperWndProcAddr();
-  if (super && (WNDPROC)GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == FrameworkProc)
-    SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)super);
+  RestoreSuperWndProc();
   Default();
   Detach();
   PostNcDestroy();

@@ -134,6 +134,9 @@ class CWnd : public CCmdTarget {
   BOOL SubclassWindow(HWND hWnd);
   // Forgets the pairing; the window and its current procedure are left as they are.
   HWND Detach();
+  // Gives a paired window that still exists the procedure kept at subclassing; the one
+  // place a window gets its own procedure back.
+  void RestoreSuperWndProc();
   // Default processing of the message being handled.
   LRESULT Default();
 
