@@ -4,7 +4,8 @@
 #
 # Every prefix is a copy of one template, build/wine-template, made by wineboot once: the
 # registry and every other file copied, Wine's programs and libraries (which nothing
-# writes) hard-linked, so a prefix costs a few megabytes instead of 600.
+# writes) hard-linked, or links to Wine's installed files, so a prefix costs a few
+# megabytes instead of 600.
 # Usage: scripts/wine-prefix.sh [PREFIX]   (prints nothing; exit 0 when ready)
 set -euo pipefail
 . "$(dirname "$0")/wine-env.sh"
@@ -24,6 +25,18 @@ make_template() {
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
   # Its server ends, with the registry saved, before anything is copied.
   wineserver -w </dev/null >/dev/null 2>&1 || true
+  # wineboot copies Wine's own libraries into the Windows folder; a link to the installed
+  # file of the same bytes keeps them out of build/.
+  local lib
+  for lib in /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows; do
+    [ -d "$lib" ] || continue
+    find "$template/drive_c/windows" -type f -iregex "$shared" -print0 |
+      while IFS= read -r -d '' f; do
+        local installed=$lib/$(basename "$f")
+        if [ -f "$installed" ] && cmp -s "$f" "$installed"; then ln -sf "$installed" "$f"; fi
+      done
+    break
+  done
   touch "$template/.krnh-ready"
 }
 
