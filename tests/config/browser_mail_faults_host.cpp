@@ -82,8 +82,7 @@ TEST_P(SettingsFaults, BrowserStepsGoOnPastInternetExplorersMainKey) {
   Break(HKEY_CURRENT_USER, kIeMain);
   WriteBrowserSettings(Account());
   EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeMain, "Start Page", "http://old.example/"));
-  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Security", "Viewing_Security",
-                        ProviderIeViewingSecurity));
+  EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kIeSecurity, "Viewing_Security", ProviderIeViewingSecurity));
   EXPECT_TRUE(HasString(HKEY_CURRENT_USER, kNavMain, "Home Page", "http://www.kestrune.net/"));
   EXPECT_TRUE(HasString(HKEY_USERS, kNavMain, "Home Page", "http://www.kestrune.net/"));
   EXPECT_TRUE(NoKeyLeftOpen());
