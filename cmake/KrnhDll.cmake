@@ -52,8 +52,7 @@ endfunction()
 
 function(krnh_small_dll target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/dll_main_win32.cpp)
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dll_main_win32.cpp TARGET_DIRECTORY ${target}
-    PROPERTIES COMPILE_OPTIONS "${KRNH_MODULE_COMPILE_OPTIONS}")
+  target_compile_options(${target} PRIVATE ${KRNH_MODULE_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE
     -nostartfiles -Wl,--entry,_KrnhDllEntry@12
     # A data import reached without dllimport would need a pseudo-relocation, which only

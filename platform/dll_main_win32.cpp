@@ -67,15 +67,21 @@ void RunDestructors() {
 
 }  // namespace
 
-extern "C" int __cdecl atexit(PlainExit fn) { return fn ? AddExit(fn, nullptr, nullptr) : -1; }
+// The runtime's names: the compiler's and the runtime's own calls reach these, so they
+// stay visible in a DLL compiled as the whole program.
+#define KRNH_RUNTIME_ENTRY __attribute__((externally_visible))
 
-extern "C" _onexit_t __cdecl _onexit(_onexit_t fn) {
+extern "C" KRNH_RUNTIME_ENTRY int __cdecl atexit(PlainExit fn) { return fn ? AddExit(fn, nullptr, nullptr) : -1; }
+
+extern "C" KRNH_RUNTIME_ENTRY _onexit_t __cdecl _onexit(_onexit_t fn) {
   return fn && AddExit(reinterpret_cast<PlainExit>(fn), nullptr, nullptr) == 0 ? fn : nullptr;
 }
 
-extern "C" int __cdecl __cxa_atexit(ArgExit fn, void* arg, void*) { return fn ? AddExit(nullptr, fn, arg) : -1; }
+extern "C" KRNH_RUNTIME_ENTRY int __cdecl __cxa_atexit(ArgExit fn, void* arg, void*) {
+  return fn ? AddExit(nullptr, fn, arg) : -1;
+}
 
-extern "C" BOOL WINAPI KrnhDllEntry(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" KRNH_RUNTIME_ENTRY BOOL WINAPI KrnhDllEntry(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     RunConstructors();
     if (g_exitLost) {

@@ -10,7 +10,7 @@ namespace {
 
 const size_t kFirstBuffer = 4096;
 // The runtime's text-mode reads are quickest in pieces of about this size.
-const size_t kReadStep = 4096;
+const size_t kTextReadStep = 4096;
 const size_t kMaxBuffer = (size_t)1 << 30;
 const size_t kNone = (size_t)-1;
 
@@ -81,7 +81,7 @@ bool ReadNextLine(LineReader& r, LineText& line) {
       if (!r.capacity) return false;
     }
     size_t want = r.capacity - r.used;
-    if (want > kReadStep) want = kReadStep;
+    if (want > kTextReadStep) want = kTextReadStep;
     const size_t n = fread(r.buffer + r.used, 1, want, r.stream);
     r.end = n == 0;
     r.used += n;

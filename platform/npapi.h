@@ -16,10 +16,11 @@ typedef uint32_t uint32;
 typedef int16_t int16;
 typedef uint16_t uint16;
 
-// Calling conventions: the three exports are stdcall; table functions are cdecl.
+// Calling conventions: the three exports are stdcall; table functions are cdecl. The
+// exports stay visible in a DLL compiled as the whole program.
 #ifdef _WIN32
 #define NP_LOADDS
-#define NP_EXPORT(type) type __stdcall
+#define NP_EXPORT(type) __attribute__((externally_visible)) type __stdcall
 #else
 #define NP_LOADDS
 #define NP_EXPORT(type) type

@@ -9,7 +9,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool SameText(const char* a, int aLength, const char* b, int bLength) {
+bool SameSpan(const char* a, int aLength, const char* b, int bLength) {
   if (aLength != bLength) return false;
   for (int i = 0; i < aLength; ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
@@ -33,9 +33,9 @@ bool ParseOrigin(const char* url, Origin* out) {
   o.scheme = url;
   o.schemeLength = (int)(p - url);
   unsigned defaultPort;
-  if (SameText(o.scheme, o.schemeLength, "http", 4)) {
+  if (SameSpan(o.scheme, o.schemeLength, "http", 4)) {
     defaultPort = 80;
-  } else if (SameText(o.scheme, o.schemeLength, "https", 5)) {
+  } else if (SameSpan(o.scheme, o.schemeLength, "https", 5)) {
     defaultPort = 443;
   } else {
     return false;  // file:, javascript:, data: and the rest name no server of ours
@@ -70,8 +70,8 @@ bool ParseOrigin(const char* url, Origin* out) {
 }
 
 bool SameOrigin(const Origin& a, const Origin& b) {
-  return SameText(a.scheme, a.schemeLength, b.scheme, b.schemeLength) &&
-         SameText(a.host, a.hostLength, b.host, b.hostLength) && a.port == b.port;
+  return SameSpan(a.scheme, a.schemeLength, b.scheme, b.schemeLength) &&
+         SameSpan(a.host, a.hostLength, b.host, b.hostLength) && a.port == b.port;
 }
 
 bool IsAllowedOrigin(const char* url, const char* const* origins) {
