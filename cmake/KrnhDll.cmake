@@ -65,8 +65,10 @@ function(krnh_small_dll target)
     target_link_options(${target} PRIVATE -Wl,-T,${script})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
   endif()
-  # The headers in one 512-byte step of the file instead of two (scripts/pe-headers.py).
+  # The headers in one 512-byte step of the file instead of two (scripts/pe-headers.py);
+  # the linker's own image stays beside it as <file>.ld, for the packing's tests.
   find_program(KRNH_PYTHON3 python3 REQUIRED)
   add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.ld
     COMMAND ${KRNH_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/pe-headers.py $<TARGET_FILE:${target}> VERBATIM)
 endfunction()

@@ -59,7 +59,7 @@ def pack(image):
             return None
     if struct.unpack_from("<I", image, lfanew + 12)[0]:  # a COFF symbol table
         return None
-    if struct.unpack_from("<I", image, optional + 128 + 4 * 8 + 4)[0]:  # certificate table
+    if struct.unpack_from("<I", image, optional + 96 + 8 * 4 + 4)[0]:  # a certificate table
         return None
 
     dos = bytearray(image[:DOS_HEADER])
