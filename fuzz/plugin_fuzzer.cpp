@@ -79,7 +79,9 @@ struct Session {
   NPStream stream[kStreams] = {};
   std::string urls[kStreams];
   Verdict verdict[kInstances][kStreams];
-  int pdataOf[kStreams] = {-1, -1, -1, -1};  // whose verdict a record's pdata points to
+  // The record NPP_NewStream gave each verdict: a stream's file is its own while its pdata
+  // names that record, however the browser copied records about in between.
+  void* record[kInstances][kStreams] = {};
   std::unique_ptr<krnhtest::TopWindow> frame;
   std::unique_ptr<krnhtest::ChildWindow> child[kWindows];
   int depth = 0;         // inside how many of the module's boxes
@@ -102,7 +104,7 @@ struct Session {
   void CloseStreamsOf(int i) {
     for (int s = 0; s < kStreams; ++s) {
       verdict[i][s] = Verdict();
-      if (pdataOf[s] == i) pdataOf[s] = -1;
+      record[i][s] = nullptr;
     }
   }
 
@@ -177,12 +179,11 @@ struct Session {
         Expect(e == want, "NPP_NewStream gave " + std::to_string(e) + ", expected " + std::to_string(want));
         if (e == NPERR_NO_ERROR) {
           Expect(stype == NP_ASFILE, "the file was not asked for");
+          Expect(stream[s].pdata != nullptr, "NPP_NewStream kept no record with the stream");
           verdict[i][s].present = true;
           verdict[i][s].applies = RegisteredType(type) && IsSignupOrigin(stream[s].url);
           verdict[i][s].spent = false;
-          pdataOf[s] = i;
-        } else if (refused) {
-          pdataOf[s] = -1;
+          record[i][s] = stream[s].pdata;
         }
         break;
       }
@@ -201,7 +202,7 @@ struct Session {
         Verdict& m = verdict[i][s];
         const bool file = path && *path;
         const bool judged = live[i] && depth == 0 && file;
-        const bool ours = m.present && pdataOf[s] == i;
+        const bool ours = m.present && stream[s].pdata == record[i][s];
         const bool applies = judged && ours && m.applies && !m.spent;
         if (judged && !(ours && m.spent)) refusalBoxes += applies ? 0 : 1;
         if (judged && ours) m.spent = true;
@@ -223,7 +224,7 @@ struct Session {
         Expect(e == want, "NPP_DestroyStream gave " + std::to_string(e) + ", expected " + std::to_string(want));
         if (live[i] && verdict[i][s].present) {
           verdict[i][s] = Verdict();
-          pdataOf[s] = -1;
+          record[i][s] = nullptr;
         }
         break;
       }
@@ -242,14 +243,8 @@ struct Session {
       case 10: failNextAllocation = true; break;
       case 11: {  // the browser reuses or spoils a stream record
         const int s = (int)(in.Byte() % kStreams), from = (int)(in.Byte() % kStreams);
-        if (in.Byte() & 1) {
-          stream[s] = stream[from];
-          // The copy's pdata names the other record's verdict, never one for this address.
-          if (s != from) pdataOf[s] = -1;
-        } else {
-          stream[s].pdata = &stream[s];
-          pdataOf[s] = -1;
-        }
+        if (in.Byte() & 1) stream[s] = stream[from];
+        else stream[s].pdata = &stream[s];
         break;
       }
       case 12: {  // the browser destroys a window itself, and makes a new one

@@ -391,6 +391,21 @@ TEST_F(HandOpenedStream, StreamsOpenTogetherKeepTheirOwnVerdicts) {
   EXPECT_EQ(NPERR_NO_ERROR, browser.DestroyInstance(&npp));
 }
 
+// A browser may keep a copy of a stream's record and put it back: the record is then its
+// stream's own again, with its verdict.
+TEST_F(HandOpenedStream, ARecordPutBackKeepsItsVerdict) {
+  NPStream genuine;
+  Open(&genuine, signup.c_str());
+  const NPStream saved = genuine;
+  genuine.pdata = &genuine;  // spoiled for a while
+  genuine = saved;
+  f->asfile(&npp, &genuine, file.c_str());
+  EXPECT_TRUE(Applied());
+  EXPECT_FALSE(krnhtest::Machine::Exists(file));
+  EXPECT_TRUE(machine.MessageBoxes().empty());
+  EXPECT_EQ(NPERR_NO_ERROR, f->destroystream(&npp, &genuine, NPRES_DONE));
+}
+
 // A file on a record the module never saw opened, or on one whose stream has ended, is
 // refused and left alone.
 TEST_F(HandOpenedStream, AFileOnAStreamNotOpenIsRefused) {
